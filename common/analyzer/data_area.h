@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/byte_order.h"
 #include "common/result.h"
@@ -75,6 +76,8 @@ class DataArea {
   // data disk). Fails only when the image is shorter than its 1280-byte head; the chain is
   // checked as it is walked (see ChainWalker).
   static Result<DataArea> parse(ByteView bytes);
+  // The view would outlive a temporary image.
+  static Result<DataArea> parse(std::vector<std::uint8_t>&&) = delete;
 
   ByteView bytes() const { return bytes_; }
   std::size_t size() const { return bytes_.size(); }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/analyzer/data_area.h"
 #include "common/analyzer/encodings.h"
@@ -163,6 +164,8 @@ class EventRecord {
   // channel blocks (unless 9999h) and, for 8888h, the setup block and the sensor entries.
   // address is the record's analyzer address.
   static Result<EventRecord> parse(ByteView record, std::uint32_t address);
+  // The view would outlive temporary bytes.
+  static Result<EventRecord> parse(std::vector<std::uint8_t>&&, std::uint32_t) = delete;
 
   ByteView bytes() const { return bytes_; }
   std::size_t length() const { return bytes_.size(); }

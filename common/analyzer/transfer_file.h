@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "common/byte_order.h"
@@ -39,6 +40,8 @@ struct TransferFile {
   // Reads a whole transfer file image. Fails when it is shorter than its header or does not
   // start with the warning text, CR LF and 1Ah. The data area is a view into file.
   static Result<TransferFile> parse(ByteView file);
+  // The data-area view would outlive a temporary image.
+  static Result<TransferFile> parse(std::vector<std::uint8_t>&&) = delete;
 };
 
 }  // namespace qvr::analyzer

@@ -1,0 +1,22 @@
+#include "platform/queue_input.h"
+
+#include <cmath>
+
+namespace qvr::platform {
+
+void QueueInput::push_text(std::string_view text) {
+  for (const char c : text) push_key(static_cast<unsigned char>(c));
+}
+
+std::optional<InputEvent> QueueInput::wait_event(double timeout_seconds) {
+  if (!events_.empty()) {
+    const InputEvent event = events_.front();
+    events_.pop_front();
+    return event;
+  }
+  if (!std::isfinite(timeout_seconds)) return InputEvent{InputKind::Quit, 0, 0, 0};
+  if (clock_ != nullptr) clock_->advance(timeout_seconds);
+  return std::nullopt;
+}
+
+}  // namespace qvr::platform

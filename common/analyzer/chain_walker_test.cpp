@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "common/analyzer/test_image.h"
 
 namespace qvr::analyzer {
@@ -196,6 +198,102 @@ TEST(ChainWalker, LongChainOfMinimalRecordsEndsAndNeverRevisits) {
   ASSERT_TRUE(walk.ok());
   ASSERT_EQ(walk.records.size(), 5000u);
   EXPECT_EQ(walk.records.back().number(), 5000);
+}
+
+// Reads every field and body part a consumer might read; under the sanitizers any read outside
+// the image fails the test.
+void touch_everything(const EventRecord& r) {
+  volatile long sink = r.number() + r.flags() + r.link() + r.time_hundredths() + r.day_number();
+  for (int ch = 0; ch < 4; ++ch) sink = sink + r.transition_code(ch) + r.range_code(ch);
+  sink = sink + static_cast<long>(r.site_text().size());
+  WaveformBody wave = r.waveform();
+  for (std::size_t i = 0; i < wave.sample_count(); ++i) sink = sink + wave.sample_word(i);
+  for (int k = 0; k < wave.summary_count(); ++k) sink = sink + wave.summary(k).phase_degrees;
+  sink = sink + wave.end_word();
+  RmsBody rms = r.rms();
+  for (int ch = 0; ch < 4; ++ch) sink = sink + rms.block(ch).sensitivity_word;
+  sink = sink + rms.setup().high_limit_counts(0);
+  for (int i = 0; i < rms.sensor_update_count(); ++i) {
+    sink = sink + rms.sensor_update(i).entry.full_scale_high;
+  }
+}
+
+TEST(ChainWalker, RandomlyDamagedAreasStayInsideTheirBytes) {
+  // A mixed chain (power, waveform, plain RMS, INITIAL_RMS with two updates), then thousands of
+  // copies with a few bytes of the chain or the end address overwritten, or the tail cut off.
+  HeaderFields power;
+  HeaderFields wave;
+  wave.flags = 0x0C;
+  wave.channel_bytes[0] = 0x80;
+  wave.channel_bytes[3] = 0x85;
+  ByteWriter ww;
+  test::write_header(ww, wave);
+  for (int i = 0; i < 20; ++i) ww.be16(static_cast<std::uint16_t>(i & 1 ? 0x6000 + i : i));
+  ww.be16(kSampleEndWord);
+  ww.zeros(24);
+  HeaderFields rms;
+  rms.flags = 0x10;
+  rms.transition_word = 0x1234;
+  std::vector<std::uint8_t> rms_bytes = test::header_only(rms);
+  rms_bytes.resize(186, 0);
+  HeaderFields initial;
+  initial.flags = 0x10;
+  initial.transition_word = kInitialRmsWord;
+  std::vector<std::uint8_t> initial_bytes = test::header_only(initial);
+  initial_bytes.resize(276, 0);
+  initial_bytes[187] = 0x11;
+  const std::vector<std::uint8_t> good =
+      test::build_area({test::header_only(power), ww.take(), rms_bytes, initial_bytes});
+  {
+    Result<DataArea> area = DataArea::parse(good);
+    ASSERT_TRUE(area.ok());
+    ChainWalk walk = walk_chain(*area);
+    ASSERT_TRUE(walk.ok()) << walk.error->message;
+    ASSERT_EQ(walk.records.size(), 4u);
+  }
+
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<std::size_t> chain_byte(kFirstRecordOffset, good.size() - 1);
+  std::uniform_int_distribution<int> any_byte(0, 255);
+  std::uniform_int_distribution<int> action(0, 9);
+  int clean_walks = 0;
+  int stopped_walks = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::uint8_t> image = good;
+    int changes = 1 + round % 4;
+    for (int i = 0; i < changes; ++i) {
+      int what = action(random);
+      if (what == 0) {
+        image[kEndAddressOffset + static_cast<std::size_t>(any_byte(random) % 4)] =
+            static_cast<std::uint8_t>(any_byte(random));
+      } else if (what == 1) {
+        image.resize(chain_byte(random));
+      } else if (!image.empty() && image.size() > kFirstRecordOffset) {
+        std::size_t at = kFirstRecordOffset + chain_byte(random) % (image.size() - kFirstRecordOffset);
+        image[at] = static_cast<std::uint8_t>(any_byte(random));
+      }
+    }
+    Result<DataArea> area = DataArea::parse(image);
+    ASSERT_TRUE(area.ok());
+    ChainWalk walk = walk_chain(*area);
+    std::uint32_t previous = 0;
+    for (const EventRecord& r : walk.records) {
+      ASSERT_GT(r.address(), previous) << "round " << round;
+      ASSERT_GE(r.bytes().data(), image.data());
+      ASSERT_LE(r.offset() + r.length(), image.size()) << "round " << round;
+      previous = r.address();
+      touch_everything(r);
+    }
+    if (!walk.ok()) {
+      ASSERT_FALSE(walk.error->message.empty());
+      ++stopped_walks;
+    } else {
+      ++clean_walks;
+    }
+  }
+  // Both outcomes must occur, or the damage is not reaching the walker's checks.
+  EXPECT_GT(clean_walks, 100);
+  EXPECT_GT(stopped_walks, 100);
 }
 
 }  // namespace

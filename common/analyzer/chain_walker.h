@@ -31,7 +31,7 @@ struct ChainError {
 
 class ChainWalker {
  public:
-  // Walks area, which must outlive the walker and the records it returns.
+  // Walks area. The image behind it must outlive the walker and the records it returns.
   explicit ChainWalker(const DataArea& area);
 
   // The next record, or nullopt at the end of the chain or at damage; after nullopt, error()

@@ -1,0 +1,74 @@
+#include "main/ui/context.h"
+
+#include <algorithm>
+
+#include "platform/key_codes.h"
+
+namespace qvr::ui {
+
+Context::Context(platform::TextBuffer& screen, platform::InputSource& input,
+                 const platform::Clock* clock, ColourSet colours)
+    : screen_(screen), input_(input), clock_(clock), theme_(theme_for(colours)) {}
+
+double Context::now_seconds() const { return clock_ ? clock_->seconds() : waited_seconds_; }
+
+std::optional<platform::InputEvent> Context::wait_event(double timeout_seconds) {
+  using platform::InputEvent;
+  using platform::InputKind;
+  if (quit_requested_) return InputEvent{InputKind::Quit};
+
+  double start = now_seconds();
+  if (!next_tick_seconds_) {
+    // With a clock, tick on the wall clock's second boundary so the status-line clock turns
+    // over together with the real time.
+    double to_boundary = 1.0;
+    if (clock_) to_boundary = (100 - clock_->time_of_day_hundredths() % 100) / 100.0;
+    next_tick_seconds_ = start + to_boundary;
+  }
+  bool forever = timeout_seconds < 0;
+  double deadline = start + (forever ? 0.0 : timeout_seconds);
+
+  for (;;) {
+    double now = now_seconds();
+    if (now >= *next_tick_seconds_) {
+      if (on_tick) on_tick();
+      *next_tick_seconds_ += 1.0;
+      // After a long pause (a debugger, a suspended process) tick once, not once per
+      // missed second.
+      if (*next_tick_seconds_ <= now) *next_tick_seconds_ = now + 1.0;
+    }
+    double wait = *next_tick_seconds_ - now;
+    if (!forever) wait = std::min(wait, deadline - now);
+    wait = std::max(wait, 0.0);
+
+    std::optional<InputEvent> event = input_.wait_event(wait);
+    if (event) {
+      if (event->kind == InputKind::Quit) quit_requested_ = true;
+      return event;
+    }
+    if (!clock_) waited_seconds_ += wait;
+    if (!forever && now_seconds() >= deadline) {
+      // A last look at the tick, so a wait that ends on a second boundary still ticks.
+      if (now_seconds() >= *next_tick_seconds_ && on_tick) {
+        on_tick();
+        *next_tick_seconds_ += 1.0;
+      }
+      return std::nullopt;
+    }
+  }
+}
+
+bool Context::handle_help_key(int key) {
+  if (key != platform::keys::kF1) return false;
+  show_help();
+  return true;
+}
+
+void Context::show_help() {
+  if (in_help_ || !on_help) return;
+  in_help_ = true;
+  on_help();
+  in_help_ = false;
+}
+
+}  // namespace qvr::ui

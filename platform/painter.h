@@ -211,8 +211,8 @@ class Painter {
 
  private:
   void plot(int x, int y, int colour, RasterOp op);
-  void draw_segment(PixelPoint from, PixelPoint to, int colour, std::uint16_t style,
-                    bool skip_first);
+  void draw_segment(double ax, double ay, double bx, double by, int colour, std::uint16_t style,
+                    bool skip_first, bool skip_last);
   void draw_glyphs(int x, int y, std::string_view characters, int foreground,
                    std::optional<int> background);
   int resolve(std::optional<int> colour) const { return colour ? (*colour & 0x0F) : state_.colour; }

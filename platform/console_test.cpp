@@ -161,10 +161,10 @@ TEST(PointerOverlay, GraphicsPointerPutsTheHotSpotOnThePosition) {
   std::vector<std::uint32_t> frame(kFramePixels, 0x0000AA);
   draw_pointer(frame, VideoMode::Graphics, PointerView{true, 100, 50, kPointerCrossHair});
   auto at = [&](int x, int y) { return frame[static_cast<std::size_t>(y) * 640 + x]; };
-  // The cross-hair's horizontal bar runs through the hot spot row, white on the picture.
-  EXPECT_EQ(at(100, 50), 0xFFFFFFu);
-  EXPECT_EQ(at(95, 50), 0xFFFFFFu);
-  EXPECT_EQ(at(100, 45), 0xFFFFFFu);
+  // The cross-hair's bars run through the hot spot, inverting the picture under them.
+  EXPECT_EQ(at(100, 50), 0xFFFF55u);
+  EXPECT_EQ(at(95, 50), 0xFFFF55u);
+  EXPECT_EQ(at(100, 45), 0xFFFF55u);
   EXPECT_EQ(at(102, 48), 0x0000AAu);  // between bar and ring: untouched
   EXPECT_EQ(at(120, 50), 0x0000AAu);
 

@@ -8,6 +8,7 @@ namespace qvr::platform {
 namespace {
 
 // Pictures of the shapes: '#' black (masked, no cursor bit), 'o' white (masked, cursor bit),
+// 'x' inverted (screen kept, cursor bit: the cross-hair stays visible on every colour),
 // '.' transparent (screen kept).
 using Picture = std::array<std::string_view, 16>;
 
@@ -19,10 +20,10 @@ constexpr Picture kArrowPicture = {
 };
 
 constexpr Picture kCrossHairPicture = {
-    ".......#........", ".......o........", ".......o........", ".......o........",
-    ".....#ooo#......", "....o..o..o.....", "....o..o..o.....", "#oooooooooooooo#",
-    "....o..o..o.....", "....o..o..o.....", ".....#ooo#......", ".......o........",
-    ".......o........", ".......o........", ".......#........", "................",
+    ".......#........", ".......x........", ".......x........", ".......x........",
+    ".....#xxx#......", "....x..x..x.....", "....x..x..x.....", "#xxxxxxxxxxxxxx#",
+    "....x..x..x.....", "....x..x..x.....", ".....#xxx#......", ".......x........",
+    ".......x........", ".......x........", ".......#........", "................",
 };
 
 constexpr Picture kSquarePicture = {
@@ -42,8 +43,8 @@ PointerShape make_shape(const Picture& picture, int hot_x, int hot_y) {
     for (std::size_t col = 0; col < 16; ++col) {
       const auto bit = static_cast<std::uint16_t>(0x8000u >> col);
       const char c = picture[row][col];
-      if (c != '.') screen = static_cast<std::uint16_t>(screen & ~bit);
-      if (c == 'o') cursor = static_cast<std::uint16_t>(cursor | bit);
+      if (c == '#' || c == 'o') screen = static_cast<std::uint16_t>(screen & ~bit);
+      if (c == 'o' || c == 'x') cursor = static_cast<std::uint16_t>(cursor | bit);
     }
     shape.screen_mask[row] = screen;
     shape.cursor_mask[row] = cursor;

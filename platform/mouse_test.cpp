@@ -95,10 +95,11 @@ TEST(PointerShapes, HotSpotsSitOnTheDrawnPoint) {
     EXPECT_EQ(shape.hot_x, c.hot_x);
     EXPECT_EQ(shape.hot_y, c.hot_y);
     const auto bit = static_cast<std::uint16_t>(0x8000u >> shape.hot_x);
-    // The hot spot pixel is drawn (masked out of the screen), except inside the square's
-    // hollow middle, which shows the point it marks.
-    const bool masked = (shape.screen_mask[static_cast<std::size_t>(shape.hot_y)] & bit) == 0;
-    EXPECT_EQ(masked, c.shape != 2) << c.shape;
+    // The hot spot pixel is drawn (masked or inverted), except inside the square's hollow
+    // middle, which shows the point it marks.
+    const auto row = static_cast<std::size_t>(shape.hot_y);
+    const bool drawn = (shape.screen_mask[row] & bit) == 0 || (shape.cursor_mask[row] & bit) != 0;
+    EXPECT_EQ(drawn, c.shape != 2) << c.shape;
   }
   EXPECT_GT(std::popcount(pointer_shape(1).cursor_mask[7]), 10);  // the cross-hair's bar
 }

@@ -1,0 +1,74 @@
+// The resident driver: background printing, screen pictures and one client file, reached by
+// 433MAIN through a single entry point that takes the registers of a service call.
+//
+//   AX on entry   service                                   result in AX
+//   00xxh         queue the file named at ES:DI             0 queued, 1 queue full (9)
+//   01xxh         clear the print queue                     unchanged
+//   02xxh-04xxh   printer status                            0 idle, 1 queue not empty,
+//                                                           2 output not yet accepted
+//   05xxh         queue length                              number of queued files
+//   06xxh         print / save the screen as PCX            (not yet served: 00FFh)
+//   07xxh         load a printer description file           (not yet served: 00FFh)
+//   20xxh         open the client file named at ES:DI       0 opened (created if missing), 1
+//   21xxh         close the client file                     0 closed, 1 failure
+//   22xxh         write CX bytes of ES:DI at DX:BX          0 done, 1 failure
+//   23xxh         read CX bytes at DX:BX into ES:DI         0 done, 1 failure
+//   FF00h         poll: one step of background printing     unchanged (FF00h)
+//   anything else                                           00FFh, nothing done
+//
+// The driver exists in 433MAIN only when its command line says the launcher started it
+// (/PDLOAD): install_driver() then makes it reachable through installed_driver().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "launcher/background_printer.h"
+#include "launcher/band_printer.h"
+#include "launcher/client_file.h"
+#include "launcher/driver_registers.h"
+#include "platform/printer_port.h"
+
+namespace qvr::launcher {
+
+class ResidentDriver {
+ public:
+  // The port (and the band printer, when given) must outlive the driver. Without a band
+  // printer pictures are taken from the queue but produce no printer bytes.
+  explicit ResidentDriver(platform::PrinterPort& printer_port);
+  ResidentDriver(platform::PrinterPort& printer_port, BandPrinter& band_printer);
+  ResidentDriver(const ResidentDriver&) = delete;
+  ResidentDriver& operator=(const ResidentDriver&) = delete;
+
+  // Serves one call: reads the registers, sets registers.ax to the result and returns it.
+  // BX, CX, DX and ES:DI are never changed. Bad input gives a failure result, never a fault.
+  std::uint16_t call(Registers& registers);
+
+  const BackgroundPrinter& background_printer() const { return printer_; }
+
+ private:
+  std::uint16_t queue_file(const Registers& registers);
+  std::uint16_t printer_status() const;
+  // Services 06h and 07h: answered once screen pictures and printer descriptions exist.
+  std::uint16_t screen_picture(const Registers& registers);
+  std::uint16_t load_printer_description(const Registers& registers);
+  std::uint16_t open_client_file(const Registers& registers);
+  std::uint16_t write_client_file(const Registers& registers);
+  std::uint16_t read_client_file(Registers& registers);
+
+  SilentBandPrinter silent_band_printer_;
+  BackgroundPrinter printer_;
+  ClientFile client_file_;
+};
+
+// The driver as 433MAIN sees it. Installing replaces any driver installed before; removing
+// destroys it (its client file is closed, files still queued stay on disk).
+ResidentDriver& install_driver(std::unique_ptr<ResidentDriver> driver);
+// The installed driver, or nullptr.
+ResidentDriver* installed_driver();
+void remove_driver();
+// Calls the installed driver. With none installed nothing happens and AX stays as it was,
+// as a service call to an empty interrupt vector would leave it.
+std::uint16_t call_installed_driver(Registers& registers);
+
+}  // namespace qvr::launcher

@@ -1,0 +1,283 @@
+#include "launcher/resident_driver.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qvr::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records what the background printer hands over and echoes each run's bytes to the printer,
+// so the output path (buffering, a busy printer) is exercised as the real bands will be.
+class EchoBandPrinter final : public BandPrinter {
+ public:
+  void start_picture(PrinterOutput& out) override {
+    events.push_back("start");
+    out.send(0x1B);
+  }
+  void add_run(std::uint8_t byte, int count, PrinterOutput& out) override {
+    events.push_back(std::to_string(byte) + "x" + std::to_string(count));
+    for (int i = 0; i < count; ++i) out.send(byte);
+  }
+  void finish_picture(PrinterOutput& out) override {
+    events.push_back("finish");
+    out.send(0x0C);
+  }
+  std::vector<std::string> events;
+};
+
+class DriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Short: the driver takes file names of at most 80 characters.
+    static int serial = 0;
+    dir_ = fs::temp_directory_path() /
+           ("qvrd" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::uint16_t call(std::uint16_t ax, std::string_view name = {}) {
+    std::vector<std::uint8_t> text = zero_terminated(name);
+    Registers registers{ax, 0, 0, 0, text};
+    return driver_.call(registers);
+  }
+  std::uint16_t transfer(std::uint16_t ax, std::uint32_t position, std::uint16_t count,
+                         std::span<std::uint8_t> buffer) {
+    Registers registers{ax, static_cast<std::uint16_t>(position & 0xFFFF), count,
+                        static_cast<std::uint16_t>(position >> 16), buffer};
+    return driver_.call(registers);
+  }
+  // A picture file: 128 header bytes (never printed) and the data.
+  std::string picture(const std::string& name, const std::vector<std::uint8_t>& data) {
+    const std::string path = (dir_ / name).string();
+    std::vector<std::uint8_t> bytes(kPictureDataStart, 0xAA);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    return path;
+  }
+  // Polls until nothing is left to do; fails the test if that never happens.
+  void print_everything() {
+    for (int i = 0; i < 10000 && driver_.background_printer().state() != PrintState::Idle;
+         ++i) {
+      call(kPoll);
+    }
+    ASSERT_EQ(driver_.background_printer().state(), PrintState::Idle);
+  }
+
+  fs::path dir_;
+  platform::RecordingPrinterPort port_;
+  EchoBandPrinter bands_;
+  ResidentDriver driver_{port_, bands_};
+};
+
+TEST_F(DriverTest, DispatchAnswersEveryCodeOnAFreshDriver) {
+  struct Case {
+    std::uint16_t ax;
+    std::uint16_t expected;
+  };
+  const Case cases[] = {
+      {0x0100, 0x0100}, {0x01FF, 0x01FF},  // clear queue: AX unchanged
+      {0x0200, 0}, {0x0300, 0}, {0x0455, 0}, {0x0500, 0},
+      {0x0600, 0x00FF}, {0x0601, 0x00FF}, {0x0612, 0x00FF}, {0x0700, 0x00FF},  // not yet
+      {0x2100, 1}, {0x2200, 1}, {0x2300, 1},  // no client file open
+      {0xFF00, 0xFF00},                        // poll with nothing to do
+      {0xFF01, 0x00FF}, {0xFFFF, 0x00FF}, {0x0800, 0x00FF}, {0x1F00, 0x00FF},
+      {0x2400, 0x00FF}, {0xFE00, 0x00FF},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> data(4, 0x5A);
+    Registers registers{c.ax, 0x1234, 4, 0x0000, data};
+    EXPECT_EQ(driver_.call(registers), c.expected) << std::hex << c.ax;
+    EXPECT_EQ(registers.ax, c.expected);
+    EXPECT_EQ(registers.bx, 0x1234);
+    EXPECT_EQ(registers.cx, 4);
+    EXPECT_EQ(registers.dx, 0);
+    EXPECT_EQ(data, std::vector<std::uint8_t>(4, 0x5A));
+  }
+  EXPECT_TRUE(port_.bytes().empty());
+  EXPECT_TRUE(bands_.events.empty());
+}
+
+TEST_F(DriverTest, QueueHoldsNineFilesAndClears) {
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(call(0x0000, "F" + std::to_string(i)), 0);
+  EXPECT_EQ(call(0x0000, "F9"), 1);
+  EXPECT_EQ(call(0x0500), 9);
+  EXPECT_EQ(call(0x0200), 1);
+  EXPECT_EQ(call(0x0100), 0x0100);
+  EXPECT_EQ(call(0x0500), 0);
+  EXPECT_EQ(call(0x0300), 0);
+  EXPECT_EQ(call(0x0000, ""), 1);  // no name, nothing to print
+}
+
+TEST_F(DriverTest, FileNamesEndAtTheZeroByteOrAfterEightyCharacters) {
+  std::vector<std::uint8_t> named = {'A', '.', 'P', 'C', 'X', 0, 'J', 'U', 'N', 'K'};
+  Registers registers{0x0000, 0, 0, 0, named};
+  ASSERT_EQ(driver_.call(registers), 0);
+  std::vector<std::uint8_t> long_name(100, 'N');  // no zero byte at all
+  registers.es_di = long_name;
+  ASSERT_EQ(driver_.call(registers), 0);
+  const auto& queue = driver_.background_printer().queue();
+  EXPECT_EQ(queue[0], "A.PCX");
+  EXPECT_EQ(queue[1], std::string(80, 'N'));
+}
+
+TEST_F(DriverTest, PrintsRunsAcrossBlockBoundariesAndDeletesThePicture) {
+  // Data byte 5; a run of 3 x 7; then filler so that a count byte (C4h: 4 copies) is the
+  // last byte of the first 80-byte block and its data byte 9 the first of the next; C0h is
+  // itself a data byte; the file ends with a run of 63 x FFh.
+  std::vector<std::uint8_t> data = {0x05, 0xC3, 0x07};
+  while (data.size() < kInputBlockBytes - 1) data.push_back(0x01);
+  data.insert(data.end(), {0xC4, 0x09, 0xC0, 0xFF, 0xFF});
+  const std::string path = picture("~TMP0.PCX", data);
+  ASSERT_EQ(call(0x0000, path), 0);
+  print_everything();
+
+  std::vector<std::string> expected = {"start", "5x1", "7x3"};
+  for (std::size_t i = 3; i < kInputBlockBytes - 1; ++i) expected.push_back("1x1");
+  expected.insert(expected.end(), {"9x4", "192x1", "255x63", "finish"});
+  EXPECT_EQ(bands_.events, expected);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(port_.bytes().front(), 0x1B);
+  EXPECT_EQ(port_.bytes().back(), 0x0C);
+  EXPECT_EQ(port_.bytes().size(), 1u + 1 + 3 + (kInputBlockBytes - 4) + 4 + 1 + 63 + 1);
+}
+
+TEST_F(DriverTest, BusyPrinterKeepsBytesWaitingAndStatusTwoWinsOverOne) {
+  const std::string first = picture("~TMP0.PCX", {0xC5, 0x41});
+  const std::string second = picture("~TMP1.PCX", {0x42});
+  ASSERT_EQ(call(0x0000, first), 0);
+  ASSERT_EQ(call(0x0000, second), 0);
+  port_.set_ready(false);
+  for (int i = 0; i < 50; ++i) call(kPoll);
+  EXPECT_EQ(call(0x0200), 2);  // queue not empty too, but waiting output is reported
+  EXPECT_TRUE(port_.bytes().empty());
+  // The first poll started the job and decoded one run; later polls only retry the output,
+  // so what waits does not grow.
+  EXPECT_EQ(driver_.background_printer().waiting_output_bytes(), 6u);
+
+  // A printer that takes a few bytes at a time loses none of them.
+  port_.set_ready(true);
+  for (int i = 0; i < 10000 && driver_.background_printer().state() != PrintState::Idle; ++i) {
+    port_.accept_at_most(2);
+    call(kPoll);
+  }
+  port_.accept_at_most(-1);
+  print_everything();
+  EXPECT_EQ(port_.bytes(),
+            (std::vector<std::uint8_t>{0x1B, 0x41, 0x41, 0x41, 0x41, 0x41, 0x0C, 0x1B, 0x42,
+                                       0x0C}));
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_EQ(call(0x0400), 0);
+}
+
+TEST_F(DriverTest, MissingTinyAndDamagedPicturesDoNotStallTheQueue) {
+  const std::string tiny = (dir_ / "TINY.PCX").string();
+  std::ofstream(tiny) << "short";  // not even a header
+  const std::string truncated = picture("CUT.PCX", {0x41, 0xC9});  // count without data
+  const std::string good = picture("GOOD.PCX", {0x42});
+  ASSERT_EQ(call(0x0000, (dir_ / "GONE.PCX").string()), 0);
+  ASSERT_EQ(call(0x0000, tiny), 0);
+  ASSERT_EQ(call(0x0000, truncated), 0);
+  ASSERT_EQ(call(0x0000, good), 0);
+  print_everything();
+  EXPECT_EQ(bands_.events, (std::vector<std::string>{"start", "finish", "start", "65x1",
+                                                     "finish", "start", "66x1", "finish"}));
+  EXPECT_FALSE(fs::exists(tiny));
+  EXPECT_FALSE(fs::exists(good));
+}
+
+TEST_F(DriverTest, ClearingTheQueueStopsTheJobAndKeepsItsFile) {
+  std::vector<std::uint8_t> data(200, 0x11);
+  const std::string path = picture("~TMP0.PCX", data);
+  ASSERT_EQ(call(0x0000, path), 0);
+  for (int i = 0; i < 5; ++i) call(kPoll);
+  call(0x0100);
+  const std::size_t events = bands_.events.size();
+  for (int i = 0; i < 20; ++i) call(kPoll);
+  EXPECT_EQ(bands_.events.size(), events);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(call(0x0200), 0);
+}
+
+TEST_F(DriverTest, ClientFileRoundTripAtBytePositions) {
+  const std::string path = (dir_ / "CACHE.DAT").string();
+  ASSERT_EQ(call(0x2000, path), 0);
+  ASSERT_TRUE(fs::exists(path));
+  std::vector<std::uint8_t> record = {'r', 'e', 'c', 0, 0xFF};
+  EXPECT_EQ(transfer(0x2200, 42, 5, record), 0);
+  EXPECT_EQ(transfer(0x2200, 0x00012345, 3, record), 0);  // DX = 1, BX = 2345h
+  EXPECT_EQ(fs::file_size(path), 0x12345u + 3);
+  EXPECT_EQ(call(0x2100), 0);
+
+  // Opening an existing file keeps what it holds.
+  ASSERT_EQ(call(0x2000, path), 0);
+  std::vector<std::uint8_t> back(8, 0x77);
+  EXPECT_EQ(transfer(0x2300, 42, 5, back), 0);
+  EXPECT_EQ(std::vector<std::uint8_t>(back.begin(), back.begin() + 5), record);
+  EXPECT_EQ(back[5], 0x77);  // beyond CX: untouched
+  EXPECT_EQ(transfer(0x2300, 0x00012345, 3, back), 0);
+  EXPECT_EQ(back[2], 'c');
+
+  // Reading across or past the end gives zeros for the missing bytes.
+  std::vector<std::uint8_t> tail(6, 0x77);
+  EXPECT_EQ(transfer(0x2300, 0x00012345 + 1, 6, tail), 0);
+  EXPECT_EQ(tail, (std::vector<std::uint8_t>{'e', 'c', 0, 0, 0, 0}));
+  EXPECT_EQ(transfer(0x2300, 0x00100000, 6, tail), 0);
+  EXPECT_EQ(tail, std::vector<std::uint8_t>(6, 0));
+  EXPECT_EQ(call(0x2100), 0);
+  EXPECT_EQ(call(0x2100), 1);  // nothing open any more
+}
+
+TEST_F(DriverTest, ClientFileRefusesBadRequests) {
+  ASSERT_EQ(call(0x2000, (dir_ / "CACHE.DAT").string()), 0);
+  std::vector<std::uint8_t> small(4, 0);
+  struct Case {
+    const char* what;
+    std::uint16_t ax;
+    std::uint32_t position;
+    std::uint16_t count;
+  };
+  const Case cases[] = {
+      {"write more than the buffer", 0x2200, 0, 5},
+      {"read more than the buffer", 0x2300, 0, 0xFFFF},
+      {"write at a negative position", 0x2200, 0x80000000, 1},
+      {"read at a negative position", 0x2300, 0xFFFFFFFF, 1},
+      {"write past 2^31 - 1", 0x2200, 0x7FFFFFFF, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(transfer(c.ax, c.position, c.count, small), 1) << c.what;
+  }
+  EXPECT_EQ(fs::file_size(dir_ / "CACHE.DAT"), 0u);
+  EXPECT_EQ(call(0x2100), 0);
+  EXPECT_EQ(transfer(0x2200, 0, 4, small), 1);  // closed
+  EXPECT_EQ(transfer(0x2300, 0, 4, small), 1);
+  EXPECT_EQ(call(0x2000, ""), 1);
+  EXPECT_EQ(call(0x2000, (dir_ / "no" / "such" / "dir" / "X.DAT").string()), 1);
+}
+
+TEST(DriverInstallation, CallsReachTheDriverOnlyWhileInstalled) {
+  platform::RecordingPrinterPort port;
+  remove_driver();
+  Registers registers{0x0500, 0, 0, 0, {}};
+  EXPECT_EQ(call_installed_driver(registers), 0x0500);  // no driver: AX stays as it was
+  EXPECT_EQ(installed_driver(), nullptr);
+  ResidentDriver& driver = install_driver(std::make_unique<ResidentDriver>(port));
+  EXPECT_EQ(installed_driver(), &driver);
+  EXPECT_EQ(call_installed_driver(registers), 0);
+  remove_driver();
+  EXPECT_EQ(installed_driver(), nullptr);
+}
+
+}  // namespace
+}  // namespace qvr::launcher

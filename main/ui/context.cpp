@@ -1,6 +1,8 @@
 #include "main/ui/context.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/key_codes.h"
 
@@ -25,7 +27,18 @@ std::optional<platform::InputEvent> Context::wait_event(double timeout_seconds) 
     if (clock_) to_boundary = (100 - clock_->time_of_day_hundredths() % 100) / 100.0;
     next_tick_seconds_ = start + to_boundary;
   }
-  bool forever = timeout_seconds < 0;
+  bool forever = timeout_seconds < 0 || !std::isfinite(timeout_seconds);
+  if (forever && !on_tick) {
+    // Nothing to wake up for: block until input comes (a queue or script that has run dry
+    // answers such a wait with Quit).
+    for (;;) {
+      std::optional<InputEvent> event =
+          input_.wait_event(std::numeric_limits<double>::infinity());
+      if (!event) continue;
+      if (event->kind == InputKind::Quit) quit_requested_ = true;
+      return event;
+    }
+  }
   double deadline = start + (forever ? 0.0 : timeout_seconds);
 
   for (;;) {

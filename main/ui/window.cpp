@@ -30,6 +30,7 @@ Window::Window(Context& context, Rect inside, std::string_view title, WindowStyl
       outline_(inside.grown(1)),
       style_(style),
       canvas_(context.screen(), outline_),
+      inside_canvas_(context.screen(), inside),
       saved_(context.screen(), style.shadow ? with_shadow(outline_) : outline_) {
   const WindowColours& c = colours();
   canvas_.fill(outline_, ' ', c.body);
@@ -58,7 +59,7 @@ void Window::text(int line, int column, std::string_view text) {
 }
 
 void Window::text(int line, int column, std::string_view text, std::uint8_t attribute) {
-  if (open_) canvas_.text(row(line), this->column(column), text, attribute);
+  if (open_) inside_canvas_.text(row(line), this->column(column), text, attribute);
 }
 
 void Window::centred_text(int line, std::string_view text) {

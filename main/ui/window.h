@@ -6,7 +6,7 @@
 // line 1, column 1 is the top-left cell of that inside (row 10, column 14); line 0 and
 // column 0 are the frame itself, so frames drawn at line 0 lie over the window's frame.
 // The frame takes one cell around the inside, the shadow two columns to the right and one
-// row below. Everything a window draws is cut to its frame.
+// row below. Text is cut to the inside; frames and controls to the frame.
 //
 // A dialog is a window with controls and run(): run() waits for input (through the
 // Context, so the status-line clock keeps ticking) until a push button is chosen, a list box
@@ -138,7 +138,8 @@ class Window {
   Rect inside_;
   Rect outline_;
   WindowStyle style_;
-  Canvas canvas_;
+  Canvas canvas_;        // cut to the frame: controls and frames
+  Canvas inside_canvas_; // cut to the inside: text
   SavedArea saved_;
   bool open_ = true;
   std::vector<std::unique_ptr<Control>> controls_;

@@ -177,6 +177,8 @@ char32_t alternative(char32_t cp) {
     case 0x2219: return 0x00B7;  // bullet operator -> middle dot
     case 0x00A0: return 0x0020;  // no-break space -> space
     case 0x03A9: return 0x2126;  // omega -> ohm sign
+    case 0x25BA: return 0x25B6;  // pointer right -> triangle right
+    case 0x25C4: return 0x25C0;  // pointer left -> triangle left
     default: return 0;
   }
 }

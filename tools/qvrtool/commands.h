@@ -1,0 +1,36 @@
+// The qvrtool commands. Each command is one entry of a table (name, usage, summary, function),
+// so a new command is one more entry.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qvr::qvrtool {
+
+// Where a command runs and writes.
+struct CommandContext {
+  std::filesystem::path program_directory;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+struct Command {
+  const char* name;
+  const char* usage;    // arguments after the name
+  const char* summary;  // one line for the help text
+  // Arguments after the command name; returns the exit code (0 success).
+  int (*run)(std::span<const std::string> args, CommandContext& context);
+};
+
+// The command table.
+std::span<const Command> commands();
+
+// Runs the command named by args[0] in program_directory. Exit codes: 0 success, 1 the command
+// failed (its message is on err), 2 a bad command line (usage on err).
+int run(const std::vector<std::string>& args, const std::filesystem::path& program_directory,
+        std::ostream& out, std::ostream& err);
+
+}  // namespace qvr::qvrtool

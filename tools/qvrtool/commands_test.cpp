@@ -1,0 +1,93 @@
+#include "tools/qvrtool/commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/analyzer/transfer_file.h"
+#include "main/database/file_store.h"
+#include "tools/qvrsim/image_builder.h"
+#include "tools/qvrsim/scenario.h"
+
+namespace qvr::qvrtool {
+namespace {
+
+namespace fs = std::filesystem;
+
+class QvrtoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("qvrtool_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    std::ifstream in(std::string(QVR_SOURCE_DIR) + "/tools/qvrsim/scenarios/demo.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    auto scenario = qvrsim::parse_scenario(text.str());
+    ASSERT_TRUE(scenario.ok()) << scenario.error();
+    auto area = qvrsim::build_data_area(*scenario);
+    ASSERT_TRUE(area.ok()) << area.error();
+    const auto header = analyzer::build_transfer_header({"E300", "E300", "06/15/95", "17:20:05"});
+    transfer_.assign(header.begin(), header.end());
+    transfer_.insert(transfer_.end(), area->bytes.begin(), area->bytes.end());
+    ASSERT_TRUE(database::write_file_atomic(root_ / "received.bin", transfer_));
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  int run_tool(const std::vector<std::string>& args) {
+    out_.str("");
+    err_.str("");
+    return run(args, root_, out_, err_);
+  }
+
+  fs::path root_;
+  std::vector<std::uint8_t> transfer_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(QvrtoolTest, ImportThenList) {
+  EXPECT_EQ(run_tool({"list"}), 0);
+  EXPECT_EQ(out_.str(), "No locations on file.\n");
+
+  ASSERT_EQ(run_tool({"import", (root_ / "received.bin").string(), "Feeder", "7"}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "0001\n");
+  ASSERT_EQ(run_tool({"import", (root_ / "received.bin").string(), "Busbar"}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "0002\n");
+  EXPECT_FALSE(fs::exists(root_ / "TEMP.$$$"));
+  EXPECT_EQ(fs::file_size(root_ / "433DAT" / "GRAF0001.DTA"), transfer_.size());
+
+  EXPECT_EQ(run_tool({"list"}), 0);
+  EXPECT_EQ(out_.str(), "Busbar" + std::string(36, ' ') + " 06/15/95 17:20:05\n" +
+                            "Feeder 7" + std::string(34, ' ') + " 06/15/95 17:20:05\n");
+}
+
+TEST_F(QvrtoolTest, FailuresAndBadCommandLines) {
+  // A damaged file: no location, no TEMP.$$$ left (the file given stays as it was).
+  auto damaged = transfer_;
+  damaged.resize(damaged.size() - 40);
+  ASSERT_TRUE(database::write_file_atomic(root_ / "cut.bin", damaged));
+  EXPECT_EQ(run_tool({"import", (root_ / "cut.bin").string(), "Cut"}), 1);
+  EXPECT_NE(err_.str().find("damaged"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(root_ / "TEMP.$$$"));
+  EXPECT_FALSE(fs::exists(root_ / "433DAT" / "INDX0001.DTA"));
+
+  EXPECT_EQ(run_tool({"import", (root_ / "missing.bin").string(), "X"}), 1);
+  EXPECT_EQ(run_tool({"import", (root_ / "received.bin").string(), "   "}), 1);
+
+  // A transfer waiting to be named is never overwritten.
+  ASSERT_TRUE(database::write_file_atomic(root_ / "TEMP.$$$", std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(run_tool({"import", (root_ / "received.bin").string(), "Other"}), 1);
+  EXPECT_EQ(fs::file_size(root_ / "TEMP.$$$"), 3u);
+
+  EXPECT_EQ(run_tool({}), 2);
+  EXPECT_EQ(run_tool({"frobnicate"}), 2);
+  EXPECT_EQ(run_tool({"import", "only-one"}), 2);
+  EXPECT_NE(err_.str().find("usage: qvrtool import FILE NAME"), std::string::npos);
+  EXPECT_EQ(run_tool({"list", "extra"}), 2);
+}
+
+}  // namespace
+}  // namespace qvr::qvrtool

@@ -18,6 +18,9 @@ std::unique_ptr<ResidentDriver>& driver_slot() {
 ResidentDriver::ResidentDriver(platform::PrinterPort& printer_port)
     : printer_(printer_port, silent_band_printer_) {}
 
+ResidentDriver::ResidentDriver(std::unique_ptr<platform::PrinterPort> owned_port)
+    : owned_port_(std::move(owned_port)), printer_(*owned_port_, silent_band_printer_) {}
+
 ResidentDriver::ResidentDriver(platform::PrinterPort& printer_port, BandPrinter& band_printer)
     : printer_(printer_port, band_printer) {}
 

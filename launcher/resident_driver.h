@@ -37,6 +37,8 @@ class ResidentDriver {
   // printer pictures are taken from the queue but produce no printer bytes.
   explicit ResidentDriver(platform::PrinterPort& printer_port);
   ResidentDriver(platform::PrinterPort& printer_port, BandPrinter& band_printer);
+  // The driver keeps the port (as 433MAIN installs it: the port from the LPT1 setting).
+  explicit ResidentDriver(std::unique_ptr<platform::PrinterPort> owned_port);
   ResidentDriver(const ResidentDriver&) = delete;
   ResidentDriver& operator=(const ResidentDriver&) = delete;
 
@@ -56,6 +58,7 @@ class ResidentDriver {
   std::uint16_t write_client_file(const Registers& registers);
   std::uint16_t read_client_file(Registers& registers);
 
+  std::unique_ptr<platform::PrinterPort> owned_port_;
   SilentBandPrinter silent_band_printer_;
   BackgroundPrinter printer_;
   ClientFile client_file_;

@@ -275,6 +275,13 @@ TEST(DriverInstallation, CallsReachTheDriverOnlyWhileInstalled) {
   ResidentDriver& driver = install_driver(std::make_unique<ResidentDriver>(port));
   EXPECT_EQ(installed_driver(), &driver);
   EXPECT_EQ(call_installed_driver(registers), 0);
+  // Reinstalling replaces the driver; this one owns its port.
+  install_driver(
+      std::make_unique<ResidentDriver>(std::make_unique<platform::RecordingPrinterPort>()));
+  std::vector<std::uint8_t> name = zero_terminated("X.PCX");
+  Registers queue{0x0000, 0, 0, 0, name};
+  EXPECT_EQ(call_installed_driver(queue), 0);
+  EXPECT_EQ(call_installed_driver(registers), 1);
   remove_driver();
   EXPECT_EQ(installed_driver(), nullptr);
 }

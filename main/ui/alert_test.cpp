@@ -120,25 +120,30 @@ TEST(ListDialogRun, PreselectionKeysAndDoubleClick) {
   }
 }
 
-TEST(ListDialogRun, ScrollsToTheSelectionAndMarksHiddenLines) {
+TEST(ListDialogRun, ScrollsToTheSelectionMarksHiddenLinesAndShowsWholeLines) {
   platform::TextBuffer screen;
   ScriptedInput input;
   Context ui(screen, input);
   std::vector<std::string> items;
   for (int i = 1; i <= 20; ++i) items.push_back("Location " + std::to_string(i));
+  // A location line: 42-character name, date and time, 60 characters in all.
+  items.back().resize(59, ' ');
+  items.back() += '9';
   std::optional<platform::TextBuffer> seen;
   ui.on_help = [&] { seen = screen; };
   input.keys({keys::kEnd, keys::kF1, keys::kEnter});
   EXPECT_EQ(choose_from_list(ui, {"L O C A T I O N S", items, 59, 1, 5, std::nullopt}), 20);
   ASSERT_TRUE(seen);
-  Rect inside = centred_rect(5 + 4, 59 + 6);
-  int top = inside.row1;          // list frame
+  Rect inside = centred_rect(5 + 4, 60 + 6);
+  int top = inside.row1;          // list frame row
   int left = inside.column1 + 1;  // list frame column
+  int right = left + 60 + 3;
   EXPECT_EQ(seen->row_text(top + 5).substr(left + 1, 12), "Location 20 ");
+  EXPECT_EQ(seen->cell(top + 5, left + 61).character, '9');
   EXPECT_EQ(seen->cell(top + 5, left + 1).attribute, ui.theme().dialog.list_selected);
   EXPECT_EQ(seen->row_text(top + 1).substr(left + 1, 12), "Location 16 ");
-  EXPECT_EQ(seen->cell(top + 1, left + 60).character, box::kArrowUp);
-  EXPECT_NE(seen->cell(top + 5, left + 60).character, box::kArrowDown);
+  EXPECT_EQ(seen->cell(top + 1, right).character, box::kArrowUp);
+  EXPECT_EQ(seen->cell(top + 5, right).character, box::kVertical);
   EXPECT_NE(seen->row_text(top - 1).find(" L O C A T I O N S "), std::string::npos);
 }
 

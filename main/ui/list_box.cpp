@@ -51,9 +51,12 @@ void ListBox::draw(bool focused) {
     int k = first_shown_ + i;
     std::string line(static_cast<std::size_t>(inner), ' ');
     if (k <= size()) {
-      // One blank before the text keeps it off the frame.
+      // One blank before the text keeps it off the frame; the text is cut one cell before
+      // the frame for the same reason.
       std::string_view item = items_[static_cast<std::size_t>(k - 1)];
-      line.replace(1, std::min<std::size_t>(item.size(), line.size() - 1), item.substr(0, line.size() - 1));
+      std::size_t room = line.size() >= 2 ? line.size() - 2 : 0;
+      std::string_view shown = item.substr(0, room);
+      line.replace(1, shown.size(), shown);
     }
     std::uint8_t attribute = c.list;
     if (k == selected_) attribute = focused ? c.list_selected : c.list_marked;

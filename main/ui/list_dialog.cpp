@@ -13,13 +13,16 @@ int choose_from_list(Context& context, const ListDialog& dialog) {
   int count = static_cast<int>(dialog.items.size());
   int lines = dialog.visible_lines > 0 ? dialog.visible_lines : std::min(count, 14);
   lines = std::clamp(lines, 1, 16);
-  int width = std::clamp(dialog.width, 10, 72);
-  // Inside: the list's frame (lines + 2, width + 2 with a blank each side of the text),
-  // a blank line and the button line.
+  // Lines are never cut while the screen has room for them.
+  int width = dialog.width;
+  for (const std::string& item : dialog.items) width = std::max(width, static_cast<int>(item.size()));
+  width = std::clamp(width, 10, 70);
+  // Inside: the list's frame (lines + 2 high; the text with a blank each side and the
+  // frame, width + 4 wide) one column in, a blank line and the button line.
   Rect inside = dialog.where ? *dialog.where : centred_rect(lines + 4, width + 6);
 
   Window window(context, inside, dialog.title);
-  ListBox& list = window.list_box(1, 2, lines + 2, width + 2, dialog.items);
+  ListBox& list = window.list_box(1, 2, lines + 2, width + 4, dialog.items);
   list.select(dialog.preselected);
   int button_line = window.lines();
   int middle = window.columns() / 2;

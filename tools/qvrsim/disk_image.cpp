@@ -21,7 +21,7 @@ int data_cylinders(std::size_t data_bytes) {
   return static_cast<int>((data_bytes + kCylinderBytes - 1) / kCylinderBytes);
 }
 
-std::vector<std::uint8_t> disk_header(const DiskSpec& disk, int n) {
+std::vector<std::uint8_t> disk_header(const ScenarioDisk& disk, int n) {
   std::vector<std::uint8_t> cylinder(kCylinderBytes, 0);
   std::span<std::uint8_t> out(cylinder);
   for (std::size_t i = 0; i < 4; ++i) cylinder[kVersionOffset + i] = disk.version_bytes[i];
@@ -34,7 +34,7 @@ std::vector<std::uint8_t> disk_header(const DiskSpec& disk, int n) {
 }
 
 Result<std::vector<std::uint8_t>> build_flat_image(ByteView data, std::size_t data_bytes,
-                                                   const DiskSpec& disk) {
+                                                   const ScenarioDisk& disk) {
   int n = data_cylinders(data_bytes);
   if (n > kDiskCylinders - 1) {
     return make_error("The data area of " + std::to_string(data_bytes) + " bytes needs " +

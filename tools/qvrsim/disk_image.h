@@ -28,14 +28,14 @@ inline constexpr std::string_view kTrackCountText = "NUMBER OF TRACK WRITTEN IS"
 int data_cylinders(std::size_t data_bytes);
 
 // The 9216 bytes of cylinder 0 for n data cylinders.
-std::vector<std::uint8_t> disk_header(const DiskSpec& disk, int n);
+std::vector<std::uint8_t> disk_header(const ScenarioDisk& disk, int n);
 
 // The flat image of a whole diskette: cylinder 0, then the data area cylinder by cylinder from
 // cylinder 1 (zero-filled after its end). data may be shorter than data_bytes (a damaged
 // image); N is taken from data_bytes. Fails when the data area needs more cylinders than the
 // diskette has.
 Result<std::vector<std::uint8_t>> build_flat_image(ByteView data, std::size_t data_bytes,
-                                                   const DiskSpec& disk);
+                                                   const ScenarioDisk& disk);
 
 // The ImageDisk file of a flat image in the 9- or 18-sector layout. header_date and
 // header_time ("mm/dd/yy", "hh:mm:ss") stamp its signature line so that the output is

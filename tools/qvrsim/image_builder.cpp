@@ -22,8 +22,8 @@ constexpr std::size_t kSiteWidth = 42;
 
 // Values carried from one event to the next, as the analyzer keeps them.
 struct BuildState {
-  std::array<SensorSpec, 8> sensors{};
-  std::optional<SetupSpec> setup_in_force;  // from the last INITIAL_RMS record
+  std::array<ScenarioSensor, 8> sensors{};
+  std::optional<ScenarioSetup> setup_in_force;  // from the last INITIAL_RMS record
   std::array<double, kChannels> previous_rms{};
 };
 
@@ -36,7 +36,7 @@ Result<std::uint16_t> compact(double value, const std::string& what) {
   return *word;
 }
 
-std::string event_name(std::size_t index, const EventSpec& e) {
+std::string event_name(std::size_t index, const ScenarioEvent& e) {
   return "events[" + std::to_string(index) + "] (event " + std::to_string(e.number) + ")";
 }
 
@@ -50,7 +50,7 @@ struct Header {
   std::array<std::uint8_t, 4> channel_bytes{};
 };
 
-void write_header(ByteWriter& w, const Scenario& s, const EventSpec& e, const Header& h) {
+void write_header(ByteWriter& w, const Scenario& s, const ScenarioEvent& e, const Header& h) {
   w.be16(static_cast<std::uint16_t>(e.number));  // 0: event number
   w.u8(h.kind);                                  // 2: flags, kind in bits 0-4
   w.u8(h.channel_mask);                          // 3: channels of the record
@@ -58,7 +58,7 @@ void write_header(ByteWriter& w, const Scenario& s, const EventSpec& e, const He
   w.be32(0);                                     // 8
   w.be32(e.time_hundredths);                     // 12
   w.be32(e.day);                                 // 16
-  for (std::uint16_t word : h.words) w.be16(word);  // 20-27: kind-specific words 1-4
+  for (std::uint16_t word : h.words) w.be16(word);  // 20-27: the kind's words 1-4
   w.be16(h.word28);                              // 28
   w.be16(h.setup_word);                          // 30: active setup index
   w.be16(0);                                     // 32
@@ -71,10 +71,10 @@ void write_header(ByteWriter& w, const Scenario& s, const EventSpec& e, const He
 
 // Channel bytes and mask of a waveform or RMS record; a channel not recorded keeps the
 // "not recorded" range code so that readers of the range long word see it.
-void set_channels(const EventSpec& e, Header& h) {
+void set_channels(const ScenarioEvent& e, Header& h) {
   std::array<int, kChannels> codes{};
   for (int ch = 0; ch < kChannels; ++ch) {
-    const ChannelSpec& c = e.channels[ch];
+    const ScenarioChannel& c = e.channels[ch];
     if (c.recorded) {
       h.channel_mask = static_cast<std::uint8_t>(h.channel_mask | (1 << ch));
       h.channel_bytes[ch] = static_cast<std::uint8_t>(0x80 | (c.range & 0x0F));
@@ -88,16 +88,16 @@ void set_channels(const EventSpec& e, Header& h) {
   h.word28 = e.word28;
 }
 
-Status encode_rms(const Scenario& s, const EventSpec& e, BuildState& state, ByteWriter& w) {
+Status encode_rms(const Scenario& s, const ScenarioEvent& e, BuildState& state, ByteWriter& w) {
   Header h;
   h.kind = kKindRms;
   set_channels(e, h);
   if (e.initial) h.transition_word = e.transition_word.value_or(kInitialRmsWord);
   if (e.no_blocks) h.transition_word = e.transition_word.value_or(kNoBlocksWord);
-  const SetupSpec& setup = e.initial ? e.initial_setup
+  const ScenarioSetup& setup = e.initial ? e.initial_setup
                                      : state.setup_in_force.value_or(s.setups[e.setup_index]);
   for (int ch = 0; ch < kChannels; ++ch) {
-    const ChannelSpec& c = e.channels[ch];
+    const ScenarioChannel& c = e.channels[ch];
     if (!c.recorded) continue;
     auto word = compact(c.rms.value_or(0.0), std::string("channel ") + "ABCD"[ch] + " rms");
     if (!word.ok()) return make_error(word.error());
@@ -107,7 +107,7 @@ Status encode_rms(const Scenario& s, const EventSpec& e, BuildState& state, Byte
   if (h.transition_word == kNoBlocksWord) return {};
 
   for (int ch = 0; ch < kChannels; ++ch) {
-    const ChannelSpec& c = e.channels[ch];
+    const ScenarioChannel& c = e.channels[ch];
     if (!c.recorded) {
       w.zeros(20);
       continue;
@@ -156,7 +156,7 @@ Status encode_rms(const Scenario& s, const EventSpec& e, BuildState& state, Byte
   return {};
 }
 
-Status encode_waveform(const Scenario& s, const EventSpec& e, ByteWriter& w,
+Status encode_waveform(const Scenario& s, const ScenarioEvent& e, ByteWriter& w,
                        std::array<double, kChannels>& rms_out) {
   Header h;
   h.kind = kKindWaveform;
@@ -165,7 +165,7 @@ Status encode_waveform(const Scenario& s, const EventSpec& e, ByteWriter& w,
   std::array<std::optional<ChannelWaveform>, kChannels> synthesized;
   std::vector<const ChannelWaveform*> recorded;
   for (int ch = 0; ch < kChannels; ++ch) {
-    const ChannelSpec& c = e.channels[ch];
+    const ScenarioChannel& c = e.channels[ch];
     if (!c.recorded) continue;
     if (!e.raw_samples) {
       synthesized[ch] = synthesize_channel(c.signal, ch, analyzer::range_info(c.range),
@@ -183,7 +183,7 @@ Status encode_waveform(const Scenario& s, const EventSpec& e, ByteWriter& w,
   for (std::uint16_t word : stream) w.be16(word);
   w.be16(analyzer::kSampleEndWord);
   for (int ch = 0; ch < kChannels; ++ch) {
-    const ChannelSpec& c = e.channels[ch];
+    const ScenarioChannel& c = e.channels[ch];
     if (!c.recorded) continue;
     auto summary = summary_words(synthesized[ch] ? &*synthesized[ch] : nullptr, c.summary);
     if (!summary.ok()) return make_error(std::string("channel ") + "ABCD"[ch] + ": " + summary.error());
@@ -197,13 +197,13 @@ Status encode_waveform(const Scenario& s, const EventSpec& e, ByteWriter& w,
   return {};
 }
 
-Result<std::uint16_t> reading(const std::optional<RawOrValue>& r, const SensorSpec& entry) {
+Result<std::uint16_t> reading(const std::optional<RawOrValue>& r, const ScenarioSensor& entry) {
   if (!r) return std::uint16_t{0xFFFF};
   if (r->raw) return *r->raw;
   return sensor_raw(r->value, entry);
 }
 
-Status encode_event(const Scenario& s, const EventSpec& e, BuildState& state, ByteWriter& w) {
+Status encode_event(const Scenario& s, const ScenarioEvent& e, BuildState& state, ByteWriter& w) {
   Header h;
   switch (e.kind) {
     case EventKind::power:
@@ -219,7 +219,7 @@ Status encode_event(const Scenario& s, const EventSpec& e, BuildState& state, By
       write_header(w, s, e, h);
       return {};
     case EventKind::sensor: {
-      const SensorSpec& entry = state.sensors[e.sensor - 1];
+      const ScenarioSensor& entry = state.sensors[e.sensor - 1];
       auto before = reading(e.before, entry);
       if (!before.ok()) return make_error("before: " + before.error());
       auto after = reading(e.after, entry);
@@ -255,14 +255,14 @@ Status encode_event(const Scenario& s, const EventSpec& e, BuildState& state, By
 
 }  // namespace
 
-void write_sensor_entry(ByteWriter& w, const SensorSpec& sensor) {
+void write_sensor_entry(ByteWriter& w, const ScenarioSensor& sensor) {
   w.be16(static_cast<std::uint16_t>(sensor.full_scale_high));
   w.be16(static_cast<std::uint16_t>(sensor.full_scale_low));
   w.text(sensor.units, 6);
   w.be16(sensor.word10);
 }
 
-std::uint32_t packed_ranges(const SetupSpec& setup) {
+std::uint32_t packed_ranges(const ScenarioSetup& setup) {
   if (setup.word0) return *setup.word0;
   std::uint32_t word = 0;
   for (int ch = 0; ch < kChannels; ++ch) {
@@ -271,7 +271,7 @@ std::uint32_t packed_ranges(const SetupSpec& setup) {
   return word;
 }
 
-void write_setup_block(ByteWriter& w, const SetupSpec& setup) {
+void write_setup_block(ByteWriter& w, const ScenarioSetup& setup) {
   w.be32(packed_ranges(setup));                                    // +0
   for (std::uint16_t word : setup.words_4_to_22) w.be16(word);     // +4 ... +22
   for (int v : setup.high_counts) w.be16(static_cast<std::uint16_t>(v));         // +24
@@ -287,7 +287,7 @@ std::uint16_t transition_word(const std::array<int, kChannels>& codes) {
   return static_cast<std::uint16_t>(word);
 }
 
-Result<std::uint16_t> sensor_raw(double value, const SensorSpec& entry) {
+Result<std::uint16_t> sensor_raw(double value, const ScenarioSensor& entry) {
   double span = entry.full_scale_high - entry.full_scale_low;
   if (span == 0) {
     return make_error("the sensor's full scale is empty (high = low); give the reading raw");
@@ -303,12 +303,12 @@ Result<DataAreaImage> build_data_area(const Scenario& s) {
   ByteWriter w;
   w.be16(s.word0);                                     // 0
   w.be16(s.word2);                                     // 2
-  for (const SensorSpec& sensor : s.sensors) write_sensor_entry(w, sensor);  // 4-99
-  for (const SetupSpec& setup : s.setups) write_setup_block(w, setup);      // 100-1123
+  for (const ScenarioSensor& sensor : s.sensors) write_sensor_entry(w, sensor);  // 4-99
+  for (const ScenarioSetup& setup : s.setups) write_setup_block(w, setup);      // 100-1123
   w.zeros(8);                                          // 1124
   w.be32(0);                                           // 1132: end address, set below
   int event_count = 0;
-  for (const EventSpec& e : s.events) {
+  for (const ScenarioEvent& e : s.events) {
     if (e.number <= 9999) event_count = e.number;
   }
   if (event_count == 0 && !s.events.empty()) event_count = s.events.back().number;

@@ -21,16 +21,16 @@ struct DataAreaImage {
 };
 
 // The 12 bytes of a sensor entry.
-void write_sensor_entry(ByteWriter& w, const SensorSpec& sensor);
+void write_sensor_entry(ByteWriter& w, const ScenarioSensor& sensor);
 // The 64 bytes of a setup block.
-void write_setup_block(ByteWriter& w, const SetupSpec& setup);
+void write_setup_block(ByteWriter& w, const ScenarioSetup& setup);
 // The long word at +0 of a setup block: range codes A in bits 24-26 ... D in bits 0-2.
-std::uint32_t packed_ranges(const SetupSpec& setup);
+std::uint32_t packed_ranges(const ScenarioSetup& setup);
 // Transition-code word of four codes (A in bits 0-3 ... D in bits 12-15).
 std::uint16_t transition_word(const std::array<int, kChannels>& codes);
 // Raw sensor reading (0 to 4095) of a value in the units of entry; fails when the entry's
 // full scale is empty.
-Result<std::uint16_t> sensor_raw(double value, const SensorSpec& entry);
+Result<std::uint16_t> sensor_raw(double value, const ScenarioSensor& entry);
 
 // The data area of scenario: head, records from offset 1280 linked in order, end address and
 // event count. Fails with a message naming the event when a value cannot be encoded.

@@ -58,7 +58,7 @@ TEST(RoundTrip, EveryScenarioWalksCleanlyToItsEndAddress) {
     ASSERT_EQ(walk.records.size(), b.scenario.events.size()) << name;
     for (std::size_t i = 0; i < walk.records.size(); ++i) {
       const analyzer::EventRecord& r = walk.records[i];
-      const EventSpec& e = b.scenario.events[i];
+      const ScenarioEvent& e = b.scenario.events[i];
       EXPECT_EQ(r.number(), e.number) << name << " record " << i;
       EXPECT_EQ(r.day_number(), e.day) << name << " record " << i;
       EXPECT_EQ(r.time_hundredths(), e.time_hundredths) << name << " record " << i;
@@ -233,13 +233,13 @@ TEST(DiskImage, RefusalFieldsComeFromTheScenario) {
 
 TEST(DiskImage, ExactMultipleOfACylinderUsesWholeCylindersAndTooLargeIsRefused) {
   std::vector<std::uint8_t> data(2 * 9216, 0xAB);
-  auto flat = build_flat_image(data, data.size(), DiskSpec{});
+  auto flat = build_flat_image(data, data.size(), ScenarioDisk{});
   ASSERT_TRUE(flat.ok());
   EXPECT_EQ((*flat)[170], 2);
   EXPECT_EQ((*flat)[3 * 9216 - 1], 0xAB);
   EXPECT_EQ((*flat)[3 * 9216], 0);
   std::vector<std::uint8_t> huge(80 * 9216, 0);
-  EXPECT_FALSE(build_flat_image(huge, huge.size(), DiskSpec{}).ok());
+  EXPECT_FALSE(build_flat_image(huge, huge.size(), ScenarioDisk{}).ok());
 }
 
 // Reads an ImageDisk file back into a flat image, checking each track's layout.

@@ -166,7 +166,7 @@ int limit_counts(double units, int range) {
   return static_cast<int>(std::clamp(counts, -32768.0, 32767.0));
 }
 
-void read_sensor(Reader& r, const json& v, const std::string& where, SensorSpec& s) {
+void read_sensor(Reader& r, const json& v, const std::string& where, ScenarioSensor& s) {
   if (!r.object(v, where, {"sensor", "high", "low", "units", "word10"})) return;
   r.set_integer(v, "high", where, -32768, 32767, s.full_scale_high);
   r.set_integer(v, "low", where, -32768, 32767, s.full_scale_low);
@@ -175,7 +175,7 @@ void read_sensor(Reader& r, const json& v, const std::string& where, SensorSpec&
   if (s.units.size() > 6) r.fail(where + ".units", "at most 6 characters");
 }
 
-void read_setup(Reader& r, const json& v, const std::string& where, SetupSpec& s) {
+void read_setup(Reader& r, const json& v, const std::string& where, ScenarioSetup& s) {
   if (!r.object(v, where, {"setup", "ranges", "word0", "limits", "limit_counts", "words", "text",
                            "word62"})) {
     return;
@@ -372,7 +372,7 @@ void read_signal(Reader& r, const json& v, const std::string& where, ChannelSign
 }
 
 void read_channel(Reader& r, const json& v, const std::string& where, EventKind kind,
-                  ChannelSpec& c) {
+                  ScenarioChannel& c) {
   if (!r.object(v, where, {"range", "transition", "rms", "extreme", "previous", "high", "low",
                            "sensitivity", "block_date", "block_time", "block_day",
                            "block_time_hundredths", "amplitude", "nominal_rms", "phase_deg",
@@ -440,7 +440,7 @@ std::optional<EventKind> kind_of_name(const std::string& name) {
 }
 
 void read_event(Reader& r, const json& v, const std::string& where, const Scenario& scenario,
-                EventSpec& e) {
+                ScenarioEvent& e) {
   if (!r.object(v, where, {"number", "date", "time", "day", "time_hundredths", "site", "kind",
                            "kind_code", "state", "word2", "from", "from_hz", "from_count",
                            "to_hz", "to_count", "sensor", "before", "before_raw", "after",
@@ -515,7 +515,7 @@ void read_event(Reader& r, const json& v, const std::string& where, const Scenar
         if (r.object(channels, where + ".channels", {"A", "B", "C", "D"})) {
           for (auto it = channels.begin(); it != channels.end(); ++it) {
             int ch = channel_of_key(it.key());
-            ChannelSpec& c = e.channels[ch];
+            ScenarioChannel& c = e.channels[ch];
             int setup_range = scenario.setups[e.setup_index].ranges[ch];
             if (setup_range != kNotRecordedRange) c.range = setup_range;
             read_channel(r, it.value(), where + ".channels." + it.key(), e.kind, c);
@@ -549,7 +549,7 @@ void read_event(Reader& r, const json& v, const std::string& where, const Scenar
               continue;
             }
             r.set_integer(list[i], "sensor", uw, 1, 8, number);
-            SensorSpec s;
+            ScenarioSensor s;
             read_sensor(r, list[i], uw, s);
             for (const auto& [other, ignored] : e.sensor_updates) {
               if (other == number) r.fail(uw, "sensor " + std::to_string(number) + " twice");
@@ -709,7 +709,7 @@ Result<Scenario> parse_scenario(const std::string& json_text) {
     const json& list = root["events"];
     if (!list.is_array()) r.fail("scenario.events", "expected a list");
     for (std::size_t i = 0; list.is_array() && i < list.size() && !r.failed(); ++i) {
-      EventSpec e;
+      ScenarioEvent e;
       e.number = previous_number + 1;
       e.day = previous_day;
       e.time_hundredths = previous_time;

@@ -19,14 +19,14 @@ namespace qvr::qvrsim {
 inline constexpr int kChannels = 4;      // A to D
 inline constexpr int kNotRecordedRange = 6;  // range code of a channel a setup does not record
 
-struct SensorSpec {
+struct ScenarioSensor {
   int full_scale_high = 0;  // signed 16-bit
   int full_scale_low = 0;   // signed 16-bit
   std::string units;        // up to 6 characters
   std::uint16_t word10 = 0;
 };
 
-struct SetupSpec {
+struct ScenarioSetup {
   // Range code per channel, kNotRecordedRange when the setup does not record it; packed into
   // the long word at +0 (A in bits 24-26 ... D in bits 0-2) unless word0 is given.
   std::array<int, kChannels> ranges{4, 4, 4, kNotRecordedRange};
@@ -83,7 +83,7 @@ struct SummaryOverride {
   std::optional<std::uint16_t> phase_degrees;
 };
 
-struct ChannelSpec {
+struct ScenarioChannel {
   bool recorded = false;
   int range = 4;
   int transition = 0;                 // 0 to 15
@@ -103,7 +103,7 @@ struct ChannelSpec {
 
 enum class EventKind { power, monitor, frequency, sensor, rms, waveform, raw };
 
-struct EventSpec {
+struct ScenarioEvent {
   EventKind kind = EventKind::power;
   int number = 0;                    // 0 to 65535
   std::uint32_t day = 0;             // analyzer day number
@@ -127,13 +127,13 @@ struct EventSpec {
 
   // RMS and waveform.
   int setup_index = 0;               // 0 to 15
-  std::array<ChannelSpec, kChannels> channels{};
+  std::array<ScenarioChannel, kChannels> channels{};
   std::optional<std::uint16_t> transition_word;  // overrides the word built from the codes
   std::uint16_t word28 = 0;
   bool initial = false;              // 8888h: setup block and sensor updates follow
   bool no_blocks = false;            // 9999h: header only
-  SetupSpec initial_setup;
-  std::vector<std::pair<int, SensorSpec>> sensor_updates;  // sensor 1-8, new entry
+  ScenarioSetup initial_setup;
+  std::vector<std::pair<int, ScenarioSensor>> sensor_updates;  // sensor 1-8, new entry
 
   // Waveform.
   double frequency_hz = 60;
@@ -141,7 +141,7 @@ struct EventSpec {
   std::optional<std::vector<std::uint16_t>> raw_samples;  // replaces the synthesized stream
 };
 
-struct DiskSpec {
+struct ScenarioDisk {
   std::array<std::uint8_t, 4> version_bytes{0xE3, 0x00, 0xE3, 0x00};
   std::uint8_t byte71 = 0;
   std::uint32_t save_day = 0;
@@ -158,10 +158,10 @@ struct Scenario {
   std::uint16_t word2 = 0;
   std::uint8_t firmware = 0xE3;
   std::optional<int> event_count;
-  std::array<SensorSpec, 8> sensors{};
-  std::array<SetupSpec, 16> setups{};
-  std::vector<EventSpec> events;
-  DiskSpec disk;
+  std::array<ScenarioSensor, 8> sensors{};
+  std::array<ScenarioSetup, 16> setups{};
+  std::vector<ScenarioEvent> events;
+  ScenarioDisk disk;
 };
 
 // Reads a scenario from JSON text. Errors name the event (by position and number) and the

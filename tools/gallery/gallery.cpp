@@ -21,7 +21,7 @@ std::vector<Menu> gallery_menus() {
         {"Status Window", 1}}},
       {"Alerts", 1, {{"One Button", 1}, {"Two Buttons", 1}, {"-"}, {"Report Of Several Lines", 1}}},
       {"Pictures", 1, {{"Graphics Test Picture", 1}}},
-      {"Colours", 1, {{"Colour Set", 1}, {"Monochrome Set", 1}}},
+      {"Colours", 2, {{"Colour Set", 1}, {"Monochrome Set", 1}}},
       {"Exit", 1, {{"Yes: Confirm", 1}, {"No: Cancel", 1}}},
   };
 }

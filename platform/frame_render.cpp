@@ -62,7 +62,12 @@ void render_text(const DisplayAdapter& adapter, std::uint32_t* out) {
         unsigned bits = glyph[static_cast<std::size_t>(r)];
         if (cursor_here && r >= kCursorFirstRow) bits = 0xFF;
         std::uint32_t* px = cell_origin + static_cast<std::size_t>(r) * kScreenWidth;
-        for (int c = 0; c < kCellWidth; ++c) px[c] = (bits & (0x80u >> c)) ? fg : bg;
+        // Branch-free: each pixel picks fg or bg by its glyph bit.
+        const std::uint32_t diff = fg ^ bg;
+        for (int c = 0; c < kCellWidth; ++c) {
+          const std::uint32_t set = (bits >> (7 - c)) & 1u;
+          px[c] = bg ^ (diff & (0u - set));
+        }
       }
     }
   }

@@ -20,8 +20,8 @@ namespace qvr::ui {
 inline constexpr std::string_view kPressSpaceBar = "Press space bar";
 
 struct AlertOptions {
-  std::optional<Rect> where;             // inside rows and columns; none: centred
-  std::vector<std::string> buttons;      // none: the single "Press space bar"
+  std::optional<Rect> where = {};        // inside rows and columns; none: centred
+  std::vector<std::string> buttons = {}; // none: the single "Press space bar"
   bool beep = true;                      // beep before showing it
   int default_button = 1;                // 1-based; it also starts with the focus
 };

@@ -12,12 +12,12 @@
 namespace qvr::ui {
 
 struct ListDialog {
-  std::string title;               // shown in the window's top frame
-  std::vector<std::string> items;
+  std::string title = {};          // shown in the window's top frame
+  std::vector<std::string> items = {};
   int width = 59;                  // columns for the lines (wider when a line is longer)
   int preselected = 1;             // 1-based
   int visible_lines = 0;           // 0: as many as fit, up to 14
-  std::optional<Rect> where;       // inside rows and columns; none: centred
+  std::optional<Rect> where = {};  // inside rows and columns; none: centred
 };
 
 // Returns the 1-based line picked, or 0 when cancelled (or the list is empty).

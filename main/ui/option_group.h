@@ -26,6 +26,7 @@ class OptionGroup : public Control {
   // The window-wide number of the group's button k.
   int button_number(int k) const;
 
+  bool focusable() const override { return enabled_ && !buttons_.empty(); }
   void draw(bool focused) override;
   Reaction key(int code) override;
   bool hit(int row, int column) const override;

@@ -1,6 +1,7 @@
 // Opens the real window on a private virtual X server, presents a frame, reads the window
 // back and saves it as a PNG to look at. Skipped when no X server can be started.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,7 +18,8 @@
 
 // The X and SDL libraries keep some allocations until the process ends.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libdbus\nleak:libGLX\nleak:libEGL\n";
+  return "leak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libdbus\nleak:libGLX\nleak:libEGL\n"
+         "leak:libGL\nleak:libgallium\nleak:swrast\nleak:libLLVM\nleak:libXcursor\nleak:libXi\n";
 }
 
 namespace qvr::platform {
@@ -64,6 +66,14 @@ class VirtualXServer {
 class SdlWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // SDL loads and unloads the X and GL libraries itself; kept loaded, their allocations
+    // still name their library, so the leak checker's suppressions above can match them.
+    for (const char* library : {"libX11.so.6", "libxcb.so.1", "libGL.so.1", "libGLX_mesa.so.0",
+                                "libEGL.so.1", "libXext.so.6", "libXcursor.so.1", "libXi.so.6",
+                                "libXrandr.so.2", "libXss.so.1", "libXfixes.so.3",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+      dlopen(library, RTLD_NOW | RTLD_NODELETE);
+    }
     server_ = new VirtualXServer();
     if (!server_->display().empty()) {
       setenv("DISPLAY", server_->display().c_str(), 1);

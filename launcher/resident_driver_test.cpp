@@ -59,8 +59,8 @@ class DriverTest : public ::testing::Test {
   // A picture file: 128 header bytes (never printed) and the data.
   std::string picture(const std::string& name, const std::vector<std::uint8_t>& data) {
     const std::string path = (dir_ / name).string();
-    std::vector<std::uint8_t> bytes(kPictureDataStart, 0xAA);
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    std::vector<std::uint8_t> bytes(kPictureDataStart + data.size(), 0xAA);
+    std::copy(data.begin(), data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(kPictureDataStart));
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
     return path;

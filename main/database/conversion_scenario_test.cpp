@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "common/analyzer/encodings.h"
@@ -85,6 +86,30 @@ TEST(ConversionScenario, EveryScenarioConverts) {
     EXPECT_TRUE(out.ok()) << name << ": " << out.message;
     EXPECT_EQ(out.location.graph.size(), file.size()) << name;
   }
+}
+
+// Damaged copies of a real transfer (bytes changed anywhere, the file cut anywhere) convert or
+// fail with a message; none may read outside the file (the sanitizer build checks that).
+TEST(ConversionScenario, RandomDamageNeverReadsOutsideTheFile) {
+  const auto good = scenario_transfer("demo.json");
+  ASSERT_FALSE(good.empty());
+  std::mt19937 random(433);
+  std::uniform_int_distribution<std::size_t> position(0, good.size() - 1);
+  std::uniform_int_distribution<int> byte(0, 255);
+  int failed = 0;
+  for (int round = 0; round < 400; ++round) {
+    auto file = good;
+    for (int i = 0; i < 1 + round % 8; ++i) file[position(random)] = static_cast<std::uint8_t>(byte(random));
+    if (round % 5 == 0) file.resize(position(random));
+    ConversionOutcome out = convert_transfer_image(file, {});
+    if (!out.ok()) {
+      ++failed;
+      EXPECT_FALSE(out.message.empty());
+    } else {
+      EXPECT_EQ(out.location.graph.size(), file.size());
+    }
+  }
+  EXPECT_GT(failed, 0);
 }
 
 }  // namespace

@@ -312,8 +312,8 @@ TEST(BuiltHelpFile, EveryTopicInUseOpens) {
     ASSERT_TRUE(std::holds_alternative<HelpPage>(view)) << topic;
     const HelpPage& page = std::get<HelpPage>(view);
     EXPECT_FALSE(page.lines.empty()) << topic;
-    EXPECT_GE(page.window.top_row, 2) << topic;       // frame below the menu bar row
-    EXPECT_LE(page.window.bottom_row, 23) << topic;   // frame above the status line
+    EXPECT_GE(page.window.top_row, 2) << topic;       // the frame stays on the screen
+    EXPECT_LE(page.window.bottom_row, 23) << topic;   // and clear of the status line
     EXPECT_GE(page.window.left_column, 2) << topic;
     EXPECT_LE(page.window.right_column, 79) << topic;
   }

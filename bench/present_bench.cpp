@@ -55,6 +55,23 @@ void BM_PresentWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentWindow)->Arg(0)->Arg(1)->ArgName("graphics")->Unit(benchmark::kMicrosecond);
 
+// Every pixel changes every frame (two pictures in turn): the worst case of a present.
+void BM_PresentWindowWholeScreenChanges(benchmark::State& state) {
+  auto window = SdlPresenter::open(ScaleMode::Integer);
+  if (!window) {
+    state.SkipWithError(window.error().c_str());
+    return;
+  }
+  DisplayAdapter adapter;
+  adapter.set_mode(VideoMode::Graphics);
+  int frame = 0;
+  for (auto _ : state) {
+    adapter.clear_graphics(static_cast<std::uint8_t>(1 + frame++ % 2));
+    (*window)->present(adapter, PointerView{true, 300, 200, kPointerArrow});
+  }
+}
+BENCHMARK(BM_PresentWindowWholeScreenChanges)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace qvr::platform
 

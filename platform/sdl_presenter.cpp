@@ -2,8 +2,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/frame_render.h"
 #include "platform/pointer_overlay.h"
+#include "platform/scaled_blit.h"
 
 namespace qvr::platform {
 
@@ -44,6 +48,17 @@ Result<std::unique_ptr<SdlPresenter>> SdlPresenter::open(ScaleMode scale) {
     return make_error("cannot open the window: " + why);
   }
   SDL_SetWindowMinimumSize(window, kScreenWidth / 2, kScreenHeight / 2);
+  // The program draws its own pointer in the screen's shapes.
+  SDL_ShowCursor(SDL_DISABLE);
+  // The surface is the window's own shared-memory picture, not a texture of a GL context:
+  // without a graphics card a GL context rasterises in software on every present.
+  if (scale == ScaleMode::Integer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (scale == ScaleMode::Integer && SDL_GetWindowSurface(window) != nullptr) {
+    auto presenter = std::unique_ptr<SdlPresenter>(new SdlPresenter(window, nullptr, nullptr));
+    presenter->scale_ = scale;
+    presenter->surface_mode_ = true;
+    return presenter;
+  }
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   SDL_Texture* texture =
@@ -60,8 +75,6 @@ Result<std::unique_ptr<SdlPresenter>> SdlPresenter::open(ScaleMode scale) {
   }
   SDL_SetTextureScaleMode(texture, scale == ScaleMode::Linear ? SDL_ScaleModeLinear
                                                               : SDL_ScaleModeNearest);
-  // The program draws its own pointer in the screen's shapes.
-  SDL_ShowCursor(SDL_DISABLE);
   auto presenter = std::unique_ptr<SdlPresenter>(new SdlPresenter(window, renderer, texture));
   presenter->scale_ = scale;
   return presenter;
@@ -75,18 +88,31 @@ SdlPresenter::SdlPresenter(SDL_Window* window, SDL_Renderer* renderer, SDL_Textu
       shown_(kFramePixels, 0) {}
 
 SdlPresenter::~SdlPresenter() {
-  SDL_DestroyTexture(texture_);
-  SDL_DestroyRenderer(renderer_);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 std::uint32_t SdlPresenter::window_id() const { return SDL_GetWindowID(window_); }
 
+void SdlPresenter::output_size(int& width, int& height) const {
+  width = 0;
+  height = 0;
+  if (!surface_mode_) {
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    return;
+  }
+  if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    width = surface->w;
+    height = surface->h;
+  }
+}
+
 Viewport SdlPresenter::viewport() const {
   int width = 0;
   int height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  output_size(width, height);
   return fit_viewport(width, height, scale_);
 }
 
@@ -96,7 +122,7 @@ ScreenPoint SdlPresenter::window_to_screen(int window_x, int window_y) const {
   int output_width = 0;
   int output_height = 0;
   SDL_GetWindowSize(window_, &window_width, &window_height);
-  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+  output_size(output_width, output_height);
   return platform::window_to_screen(window_x, window_y, window_width, window_height,
                                     output_width, output_height, viewport());
 }
@@ -112,6 +138,11 @@ void SdlPresenter::present(const DisplayAdapter& adapter, const PointerView& poi
   pointer_ = pointer;
   shown_ = rendered_;
   draw_pointer(shown_, adapter.mode(), pointer);
+  surface_mode_ ? present_to_surface() : present_with_renderer();
+  dirty_ = false;
+}
+
+void SdlPresenter::present_with_renderer() {
   SDL_UpdateTexture(texture_, nullptr, shown_.data(),
                     kScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -120,18 +151,85 @@ void SdlPresenter::present(const DisplayAdapter& adapter, const PointerView& poi
   const SDL_Rect target{area.x, area.y, area.width, area.height};
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
-  dirty_ = false;
+  ++frames_presented_;
+}
+
+void SdlPresenter::present_to_surface() {
+  // After a resize the old surface is gone; asking again gives the new one.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
+  const bool whole = dirty_ || on_window_.size() != shown_.size();
+  std::optional<PixelRect> changed =
+      whole ? PixelRect{0, 0, kScreenWidth - 1, kScreenHeight - 1} : changed_rect(on_window_, shown_);
+  if (!changed) return;
+  on_window_ = shown_;
+  const ScaledBlit blit(fit_viewport(surface->w, surface->h, scale_));
+  const Uint32 format = surface->format->format;
+  const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+  std::optional<PixelRect> written;
+  if (direct) {
+    // 0x00RRGGBB is the surface's own pixel: scale straight into it.
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+    const int pitch = surface->pitch / 4;
+    if (whole) {
+      for (int y = 0; y < surface->h; ++y) std::fill_n(pixels + static_cast<std::ptrdiff_t>(y) * pitch, surface->w, 0xFF000000u);
+    }
+    written = blit.copy(shown_, *changed, pixels, pitch,
+                        [](std::uint32_t colour) { return colour | 0xFF000000u; });
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  } else {
+    // Any other surface format: scale into a picture of our own and let SDL convert it.
+    if (whole || scaled_.size() != static_cast<std::size_t>(surface->w) * surface->h) {
+      scaled_.assign(static_cast<std::size_t>(surface->w) * surface->h, 0xFF000000u);
+    }
+    written = blit.copy(shown_, *changed, scaled_.data(), surface->w,
+                        [](std::uint32_t colour) { return colour | 0xFF000000u; });
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        scaled_.data(), surface->w, surface->h, 32, surface->w * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (picture == nullptr) return;
+    SDL_Rect all{0, 0, surface->w, surface->h};
+    SDL_Rect destination = all;
+    SDL_BlitSurface(picture, &all, surface, &destination);
+    SDL_FreeSurface(picture);
+  }
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (written) {
+    const SDL_Rect area{written->x0, written->y0, written->x1 - written->x0 + 1,
+                        written->y1 - written->y0 + 1};
+    SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+  }
   ++frames_presented_;
 }
 
 Result<SdlPresenter::Capture> SdlPresenter::capture() {
+  Capture result;
+  if (surface_mode_) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return make_error(std::string("cannot read the window: ") + SDL_GetError());
+    SDL_Surface* copy = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0);
+    if (copy == nullptr) return make_error(std::string("cannot read the window: ") + SDL_GetError());
+    result.width = copy->w;
+    result.height = copy->h;
+    result.rgb.resize(static_cast<std::size_t>(copy->w) * copy->h);
+    SDL_LockSurface(copy);
+    for (int y = 0; y < copy->h; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(copy->pixels) +
+                                                               static_cast<std::ptrdiff_t>(y) * copy->pitch);
+      std::copy(row, row + copy->w, result.rgb.begin() + static_cast<std::ptrdiff_t>(y) * copy->w);
+    }
+    SDL_UnlockSurface(copy);
+    SDL_FreeSurface(copy);
+    for (std::uint32_t& pixel : result.rgb) pixel &= 0xFFFFFF;
+    return result;
+  }
   // The back buffer is undefined after a present, so the picture is drawn again first.
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   const Viewport area = viewport();
   const SDL_Rect target{area.x, area.y, area.width, area.height};
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  Capture result;
   if (SDL_GetRendererOutputSize(renderer_, &result.width, &result.height) != 0) {
     return make_error(std::string("cannot read the window: ") + SDL_GetError());
   }

@@ -1,6 +1,11 @@
 // The window people look at: "433", resizable, the 640 x 350 screen scaled to fit with its
 // aspect kept (black bars around it), whole-number or smooth scaling. It redraws only when
 // the adapter's generation or the pointer changed, or the window needs it (resized, exposed).
+//
+// Sharp (whole-number) scaling draws into the window surface itself and sends the window
+// only the rectangle that changed, so the once-a-second clock costs a few hundred pixels
+// instead of a full frame through the renderer. Smooth scaling goes through the renderer,
+// which interpolates.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +19,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace qvr::platform {
 
@@ -45,10 +51,16 @@ class SdlPresenter final : public Presenter {
  private:
   SdlPresenter(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
   Viewport viewport() const;
+  void output_size(int& width, int& height) const;
+  void present_with_renderer();
+  void present_to_surface();
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_;
+  bool surface_mode_ = false;        // no renderer: draws into the window surface
+  std::vector<std::uint32_t> on_window_;  // what the window surface shows (surface mode)
+  std::vector<std::uint32_t> scaled_;     // the scaled picture, window-sized (surface mode)
   ScaleMode scale_ = ScaleMode::Integer;
   std::vector<std::uint32_t> rendered_;
   std::vector<std::uint32_t> shown_;

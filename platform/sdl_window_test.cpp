@@ -124,6 +124,15 @@ TEST_F(SdlWindow, PresentsTheFrameScaledAndReadsInputInScreenPixels) {
   EXPECT_EQ(at(315, 125), 0x0000AAu);  // the pointer's bar inverts the yellow
   EXPECT_EQ(at(300, 125), 0xFFFF55u);
 
+  // A small change afterwards reaches the window without disturbing the rest.
+  adapter.write_row(10, 5, 20, 4);
+  window.present(adapter, PointerView{true, 320, 125, kPointerCrossHair});
+  shot = window.capture();
+  ASSERT_TRUE(shot.ok()) << shot.error();
+  EXPECT_EQ(at(10, 10), 0xAA0000u);
+  EXPECT_EQ(at(10, 11), 0x0000AAu);
+  EXPECT_EQ(at(210, 140), 0xFFFF55u);
+
   // Input: synthetic SDL events come out as the program's events.
   SdlInput input(window);
   SDL_Event key{};

@@ -1,0 +1,357 @@
+#include "platform/terminal.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/key_codes.h"
+
+namespace qvr::platform {
+
+namespace {
+
+// What the signal and exit handlers need to give the tty back. Only one Terminal is open at
+// a time, so this is process state; the handlers read it without locks (they only call
+// async-signal-safe functions).
+struct SavedTty {
+  volatile std::sig_atomic_t active = 0;
+  volatile std::sig_atomic_t raw = 0;
+  int input_fd = -1;
+  int output_fd = -1;
+  termios settings{};
+};
+SavedTty g_saved;
+bool g_atexit_registered = false;
+
+constexpr int kRestoredSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+struct sigaction g_previous_actions[std::size(kRestoredSignals)];
+struct sigaction g_previous_interrupt;
+bool g_interrupt_ignored = false;
+
+// Attributes back to normal and the cursor shown: what a program leaving the terminal owes
+// the shell after it.
+constexpr char kResetSequence[] = "\x1b[0m\x1b[?25h";
+
+void write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // the terminal is gone; nothing more can be shown
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Async-signal-safe: the tty settings and the reset sequence.
+void give_back_tty() {
+  if (!g_saved.active) return;
+  if (g_saved.raw) ::tcsetattr(g_saved.input_fd, TCSANOW, &g_saved.settings);
+  write_all(g_saved.output_fd, kResetSequence, sizeof kResetSequence - 1);
+}
+
+extern "C" void restore_on_signal(int signal_number) {
+  give_back_tty();
+  g_saved.active = 0;
+  // Let the signal end the program as it would have without us.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+  ::raise(signal_number);
+}
+
+extern "C" void restore_at_exit() { give_back_tty(); }
+
+void install_handlers(bool ignore_interrupt) {
+  struct sigaction action {};
+  action.sa_handler = restore_on_signal;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
+    ::sigaction(kRestoredSignals[i], &action, &g_previous_actions[i]);
+  }
+  if (ignore_interrupt) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &g_previous_interrupt);
+    g_interrupt_ignored = true;
+  }
+}
+
+void remove_handlers() {
+  for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
+    ::sigaction(kRestoredSignals[i], &g_previous_actions[i], nullptr);
+  }
+  if (g_interrupt_ignored) {
+    ::sigaction(SIGINT, &g_previous_interrupt, nullptr);
+    g_interrupt_ignored = false;
+  }
+}
+
+// The extended key of a CSI sequence "ESC [ params final", or kNone.
+int csi_key(const std::vector<unsigned char>& sequence) {
+  const unsigned char final = sequence.back();
+  switch (final) {
+    case 'A': return keys::kUp;
+    case 'B': return keys::kDown;
+    case 'C': return keys::kRight;
+    case 'D': return keys::kLeft;
+    case 'H': return keys::kHome;
+    case 'F': return keys::kEnd;
+    case 'Z': return keys::kShiftTab;
+    case '~': break;
+    default: return keys::kNone;
+  }
+  // "ESC [ n ~" and "ESC [ n ; modifiers ~": the key is the first number.
+  int number = 0;
+  for (std::size_t i = 2; i + 1 < sequence.size() && sequence[i] >= '0' && sequence[i] <= '9'; ++i) {
+    number = number * 10 + (sequence[i] - '0');
+    if (number > 99) return keys::kNone;
+  }
+  switch (number) {
+    case 1: case 7: return keys::kHome;
+    case 2: return keys::kInsert;
+    case 3: return keys::kDelete;
+    case 4: case 8: return keys::kEnd;
+    case 5: return keys::kPageUp;
+    case 6: return keys::kPageDown;
+    case 11: return keys::kF1;
+    case 12: return keys::kF2;
+    case 13: return keys::kF3;
+    case 14: return keys::kF4;
+    case 15: return keys::kF5;
+    case 17: return keys::kF6;
+    case 18: return keys::kF7;
+    case 19: return keys::kF8;
+    case 20: return keys::kF9;
+    case 21: return keys::kF10;
+    default: return keys::kNone;
+  }
+}
+
+// The extended key of an SS3 sequence "ESC O final" (application cursor keys, F1-F4).
+int ss3_key(unsigned char final) {
+  switch (final) {
+    case 'A': return keys::kUp;
+    case 'B': return keys::kDown;
+    case 'C': return keys::kRight;
+    case 'D': return keys::kLeft;
+    case 'H': return keys::kHome;
+    case 'F': return keys::kEnd;
+    case 'P': return keys::kF1;
+    case 'Q': return keys::kF2;
+    case 'R': return keys::kF3;
+    case 'S': return keys::kF4;
+    default: return keys::kNone;
+  }
+}
+
+// Longest escape sequence taken; anything longer is noise and is dropped.
+constexpr std::size_t kLongestSequence = 16;
+
+}  // namespace
+
+Terminal::Terminal(int input_fd, int output_fd, Options options)
+    : input_fd_(input_fd), output_fd_(output_fd), options_(options) {}
+
+Result<std::unique_ptr<Terminal>> Terminal::open(int input_fd, int output_fd, Options options) {
+  if (g_saved.active) return make_error("the terminal is already in use");
+  std::unique_ptr<Terminal> terminal(new Terminal(input_fd, output_fd, options));
+  termios settings{};
+  const bool tty = ::isatty(input_fd) && ::tcgetattr(input_fd, &settings) == 0;
+  g_saved.input_fd = input_fd;
+  g_saved.output_fd = output_fd;
+  g_saved.raw = 0;
+  if (tty) {
+    g_saved.settings = settings;
+    termios raw = settings;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(input_fd, TCSANOW, &raw) != 0) {
+      return make_error(std::string("cannot set up the terminal: ") + std::strerror(errno));
+    }
+    g_saved.raw = 1;
+    terminal->raw_ = true;
+  }
+  g_saved.active = 1;
+  install_handlers(options.ignore_interrupt);
+  if (!g_atexit_registered) {
+    std::atexit(restore_at_exit);
+    g_atexit_registered = true;
+  }
+  return terminal;
+}
+
+Terminal::~Terminal() { restore(); }
+
+void Terminal::restore() {
+  if (restored_) return;
+  flush();
+  give_back_tty();
+  g_saved.active = 0;
+  g_saved.raw = 0;
+  remove_handlers();
+  restored_ = true;
+  raw_ = false;
+}
+
+void Terminal::write(std::string_view text) { output_.append(text); }
+
+void Terminal::clear_screen() { output_ += "\x1b[2J\x1b[H"; }
+
+void Terminal::move_to(int row, int column) {
+  output_ += "\x1b[" + std::to_string(row < 1 ? 1 : row) + ";" + std::to_string(column < 1 ? 1 : column) + "H";
+}
+
+void Terminal::clear_line() { output_ += "\x1b[2K"; }
+
+void Terminal::set_attribute(TextAttribute attribute) {
+  switch (attribute) {
+    case TextAttribute::normal: output_ += "\x1b[0m"; break;
+    case TextAttribute::bold: output_ += "\x1b[1m"; break;
+    case TextAttribute::underline: output_ += "\x1b[4m"; break;
+    case TextAttribute::reverse: output_ += "\x1b[7m"; break;
+  }
+}
+
+void Terminal::beep() { output_ += '\a'; }
+
+void Terminal::flush() {
+  if (output_.empty()) return;
+  write_all(output_fd_, output_.data(), output_.size());
+  output_.clear();
+}
+
+void Terminal::drop_pending_sequence() { sequence_.clear(); }
+
+// An escape sequence cut short by the time-out: its bytes were typed keys (Esc, then '[' or
+// 'O' when those followed); a longer fragment is dropped.
+void Terminal::finish_sequence() {
+  if (sequence_.empty()) return;
+  if (sequence_.size() <= 2) {
+    for (unsigned char byte : sequence_) emit(byte);
+  }
+  sequence_.clear();
+}
+
+void Terminal::feed(unsigned char byte) {
+  if (utf8_continuations_ > 0) {
+    if ((byte & 0xC0) == 0x80) {
+      --utf8_continuations_;
+      return;
+    }
+    utf8_continuations_ = 0;  // a broken character: take the byte on its own
+  }
+  if (!sequence_.empty()) {
+    if (sequence_.size() == 1) {
+      if (byte == '[' || byte == 'O') {
+        sequence_.push_back(byte);
+        return;
+      }
+      // Esc followed by an ordinary key: both are keys.
+      sequence_.clear();
+      emit(keys::kEsc);
+      feed(byte);
+      return;
+    }
+    sequence_.push_back(byte);
+    if (sequence_[1] == 'O') {
+      const int key = ss3_key(byte);
+      if (key != keys::kNone) emit(key);
+      sequence_.clear();
+      return;
+    }
+    if (byte >= 0x40 && byte <= 0x7E) {
+      const int key = csi_key(sequence_);
+      if (key != keys::kNone) emit(key);
+      sequence_.clear();
+    } else if (byte < 0x20 || byte > 0x3F || sequence_.size() > kLongestSequence) {
+      drop_pending_sequence();  // not a sequence we know the shape of
+    }
+    return;
+  }
+  if (byte == 0x1B) {
+    sequence_.push_back(byte);
+  } else if (byte == '\r' || byte == '\n') {
+    emit(keys::kEnter);
+  } else if (byte == 0x7F || byte == 0x08) {
+    emit(keys::kBackspace);
+  } else if (byte == 0) {
+    // A break condition reads as NUL: ignored like Ctrl-Break.
+  } else if (byte < 0x80) {
+    emit(byte);
+  } else if ((byte & 0xE0) == 0xC0) {
+    utf8_continuations_ = 1;
+  } else if ((byte & 0xF0) == 0xE0) {
+    utf8_continuations_ = 2;
+  } else if ((byte & 0xF8) == 0xF0) {
+    utf8_continuations_ = 3;
+  }
+  // Other bytes of 80h and above are no characters of this console: dropped.
+}
+
+bool Terminal::fill(double timeout_seconds) {
+  pollfd fd{input_fd_, POLLIN, 0};
+  int timeout_ms = -1;
+  if (timeout_seconds >= 0) timeout_ms = static_cast<int>(timeout_seconds * 1000.0 + 0.5);
+  int ready = 0;
+  do {
+    ready = ::poll(&fd, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  if (ready == 0) return false;
+  unsigned char buffer[256];
+  ssize_t n = 0;
+  do {
+    n = ::read(input_fd_, buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    input_closed_ = true;
+    return true;
+  }
+  for (ssize_t i = 0; i < n; ++i) feed(buffer[i]);
+  return true;
+}
+
+std::optional<int> Terminal::read_key(double timeout_seconds) {
+  flush();
+  using clock = std::chrono::steady_clock;
+  const bool forever = timeout_seconds < 0;
+  const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                           std::chrono::duration<double>(forever ? 0.0 : timeout_seconds));
+  while (true) {
+    if (!keys_.empty()) {
+      const int key = keys_.front();
+      keys_.pop_front();
+      return key;
+    }
+    if (input_closed_) {
+      finish_sequence();
+      if (!keys_.empty()) continue;
+      return kInputClosed;
+    }
+    if (!sequence_.empty()) {
+      // The rest of an escape sequence comes at once or not at all.
+      if (!fill(options_.escape_seconds)) finish_sequence();
+      continue;
+    }
+    double left = -1.0;
+    if (!forever) {
+      left = std::chrono::duration<double>(deadline - clock::now()).count();
+      if (left < 0) left = 0;
+    }
+    if (!fill(left)) return std::nullopt;  // the time ran out with nothing typed
+  }
+}
+
+}  // namespace qvr::platform

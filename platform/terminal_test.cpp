@@ -1,0 +1,184 @@
+#include "platform/terminal.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/key_codes.h"
+
+namespace qvr::platform {
+namespace {
+
+// A pseudo-terminal pair: the test types on the master side, the Terminal owns the slave.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  Pty() {
+    EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  }
+  ~Pty() {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+  }
+  void type(const std::string& bytes) const {
+    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // What the program wrote, read until `until` appears or 5 s pass without it.
+  std::string read_until(const std::string& until) const {
+    std::string got;
+    while (got.find(until) == std::string::npos) {
+      pollfd fd{master, POLLIN, 0};
+      if (::poll(&fd, 1, 5000) <= 0) break;
+      char buffer[256];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  termios settings() const {
+    termios t{};
+    EXPECT_EQ(::tcgetattr(slave, &t), 0);
+    return t;
+  }
+};
+
+bool cooked(const termios& t) { return (t.c_lflag & ECHO) && (t.c_lflag & ICANON) && (t.c_lflag & ISIG); }
+
+TEST(Terminal, RawWhileOpenAndCookedAgainAfterwards) {
+  Pty pty;
+  ASSERT_TRUE(cooked(pty.settings()));
+  {
+    auto terminal = Terminal::open(pty.slave, pty.slave);
+    ASSERT_TRUE(terminal.ok()) << terminal.error();
+    EXPECT_TRUE((*terminal)->raw());
+    const termios raw = pty.settings();
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_NE(raw.c_oflag & OPOST, 0u);  // "\n" still starts a line at column 1
+    EXPECT_FALSE(Terminal::open(pty.slave, pty.slave).ok());  // one at a time
+  }
+  EXPECT_TRUE(cooked(pty.settings()));
+  EXPECT_NE(pty.read_until("\x1b[?25h").find("\x1b[0m\x1b[?25h"), std::string::npos);
+}
+
+TEST(Terminal, BytesBecomeKeyCodes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"characters, CR and LF as Enter, DEL and BS as Backspace", "aZ 5\r\n\x7f\b", {'a', 'Z', ' ', '5', 13, 13, 8, 8}},
+      {"a lone Esc", "\x1b", {keys::kEsc}},
+      {"Esc followed by a key is two keys", "\x1by\x1b\x1b", {keys::kEsc, 'y', keys::kEsc, keys::kEsc}},
+      {"cursor keys in both modes", "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOD", {keys::kUp, keys::kDown, keys::kRight, keys::kLeft, keys::kUp, keys::kLeft}},
+      {"editing keys", "\x1b[H\x1b[1~\x1b[F\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+       {keys::kHome, keys::kHome, keys::kEnd, keys::kEnd, keys::kInsert, keys::kDelete, keys::kPageUp, keys::kPageDown}},
+      {"function keys", "\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[Z", {keys::kF1, keys::kF4, keys::kF5, keys::kF10, keys::kShiftTab}},
+      {"modifiers do not change the key", "\x1b[1;5A\x1b[3;2~", {keys::kUp, keys::kDelete}},
+      {"unknown sequences, NUL and non-ASCII characters are dropped",
+       std::string("\x1b[99~\x1b[?1;2c\x00\xc3\xa9\xe2\x82\xac" "b", 19), {'b'}},
+      {"Ctrl-C and Ctrl-\\ are bytes, not signals", "\x03\x1c", {3, 28}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    auto terminal = Terminal::open(pty.slave, pty.slave, {.escape_seconds = 0.02});
+    ASSERT_TRUE(terminal.ok());
+    pty.type(c.bytes);
+    std::vector<int> got;
+    while (got.size() < c.keys.size()) {
+      auto key = (*terminal)->read_key(2.0);
+      if (!key) break;
+      got.push_back(*key);
+    }
+    EXPECT_EQ(got, c.keys);
+    EXPECT_EQ((*terminal)->read_key(0.03), std::nullopt);
+  }
+}
+
+TEST(Terminal, TimeOutsAndTheEndOfInput) {
+  Pty pty;
+  auto terminal = Terminal::open(pty.slave, pty.slave);
+  ASSERT_TRUE(terminal.ok());
+  EXPECT_EQ((*terminal)->waiting_key(), std::nullopt);
+  EXPECT_EQ((*terminal)->read_key(0.01), std::nullopt);
+  pty.type("k");
+  EXPECT_EQ((*terminal)->read_key(), 'k');
+  ::close(pty.master);
+  pty.master = -1;
+  EXPECT_EQ((*terminal)->read_key(), Terminal::kInputClosed);
+  EXPECT_EQ((*terminal)->read_key(1.0), Terminal::kInputClosed);
+}
+
+TEST(Terminal, OutputSequences) {
+  Pty pty;
+  auto terminal = Terminal::open(pty.slave, pty.slave);
+  ASSERT_TRUE(terminal.ok());
+  Terminal& t = **terminal;
+  t.clear_screen();
+  t.move_to(15, 1);
+  t.set_attribute(TextAttribute::reverse);
+  t.write("Press");
+  t.set_attribute(TextAttribute::normal);
+  t.clear_line();
+  t.beep();
+  t.write("\nend|");
+  t.flush();
+  EXPECT_EQ(pty.read_until("end|"), "\x1b[2J\x1b[H\x1b[15;1H\x1b[7mPress\x1b[0m\x1b[2K\a\r\nend|");
+}
+
+// A child process owns the terminal; the test checks what it leaves behind.
+enum class ChildEnd { terminated, exited_without_cleanup };
+
+void run_child(const Pty& pty, ChildEnd end) {
+  auto terminal = Terminal::open(pty.slave, pty.slave);
+  if (!terminal.ok()) ::_exit(3);
+  (*terminal)->write("ready|");
+  while (true) {
+    const int key = (*terminal)->read_key();
+    if (key == Terminal::kInputClosed) ::_exit(4);
+    (*terminal)->write("key " + std::to_string(key) + "|");
+    (*terminal)->flush();
+    if (key == 'x' && end == ChildEnd::exited_without_cleanup) {
+      (void)terminal->release();  // no destructor: only the exit handler can restore
+      std::exit(0);
+    }
+  }
+}
+
+TEST(Terminal, InterruptIgnoredAndTheTtyRestoredOnSignalAndExit) {
+  for (ChildEnd end : {ChildEnd::terminated, ChildEnd::exited_without_cleanup}) {
+    Pty pty;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) run_child(pty, end);
+    ASSERT_NE(pty.read_until("ready|").find("ready|"), std::string::npos);
+    EXPECT_FALSE(cooked(pty.settings()));
+    ASSERT_EQ(::kill(child, SIGINT), 0);
+    pty.type("\x03");
+    EXPECT_NE(pty.read_until("key 3|").find("key 3|"), std::string::npos) << "the interrupt ended the program";
+    int status = 0;
+    if (end == ChildEnd::terminated) {
+      ASSERT_EQ(::kill(child, SIGTERM), 0);
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    } else {
+      pty.type("x");
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_TRUE(cooked(pty.settings()));
+  }
+}
+
+}  // namespace
+}  // namespace qvr::platform

@@ -3,7 +3,9 @@
 // creation on the TEMP.$$$ it left behind.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "main/database/file_store.h"
 #include "main/database/location_paths.h"
@@ -18,6 +20,14 @@ namespace qvr::database {
 // area; false after Cancel, Esc, any failure, and for a disk that holds no cylinders of
 // events (nothing is created then, so nothing is to be converted). free_space stands in for
 // the drive's free bytes in tests; unset, the system's are used.
+// The letter check of the dialog: the typed field without leading blanks, in upper case, and
+// the drive it names (0-3 for A-D); nullopt when its first character is not A to D.
+struct DriveFieldCheck {
+  std::string field;
+  std::optional<int> drive;
+};
+DriveFieldCheck check_drive_field(std::string_view typed);
+
 bool run_read_data_disk(ui::Context& ui, platform::Diskette& diskette, const LocationPaths& paths,
                         std::string& drive_field, const FreeSpaceProbe& free_space = {});
 

@@ -74,12 +74,19 @@ void TransferFileWriter::discard() {
 Result<std::unique_ptr<TransferFileWriter>> prepare_transfer_file(
     const LocationPaths& paths, const analyzer::TransferHeader& header, int event_count,
     std::uintmax_t data_bytes, const FreeSpaceProbe& free_space) {
+  return prepare_transfer_file_at(paths, paths.transfer_file(), header, event_count, data_bytes,
+                                  free_space);
+}
+
+Result<std::unique_ptr<TransferFileWriter>> prepare_transfer_file_at(
+    const LocationPaths& paths, const std::filesystem::path& path,
+    const analyzer::TransferHeader& header, int event_count, std::uintmax_t data_bytes,
+    const FreeSpaceProbe& free_space) {
   const SpaceEstimate estimate = estimate_transfer_space(paths, event_count, data_bytes);
   const std::optional<std::uintmax_t> free =
       free_space ? free_space(paths.program_directory()) : system_free_bytes(paths.program_directory());
   if (!free || estimate.total() > *free) return make_error(kNotEnoughDiskSpace);
 
-  const std::filesystem::path path = paths.transfer_file();
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return make_error("Cannot create " + path.string() + ": " + std::strerror(errno));
   std::unique_ptr<TransferFileWriter> writer(new TransferFileWriter(fd, path));

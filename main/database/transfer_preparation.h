@@ -45,9 +45,9 @@ class TransferFileWriter {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  friend Result<std::unique_ptr<TransferFileWriter>> prepare_transfer_file(
-      const LocationPaths&, const analyzer::TransferHeader&, int, std::uintmax_t,
-      const FreeSpaceProbe&);
+  friend Result<std::unique_ptr<TransferFileWriter>> prepare_transfer_file_at(
+      const LocationPaths&, const std::filesystem::path&, const analyzer::TransferHeader&, int,
+      std::uintmax_t, const FreeSpaceProbe&);
   TransferFileWriter(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   std::filesystem::path path_;
@@ -61,5 +61,13 @@ class TransferFileWriter {
 Result<std::unique_ptr<TransferFileWriter>> prepare_transfer_file(
     const LocationPaths& paths, const analyzer::TransferHeader& header, int event_count,
     std::uintmax_t data_bytes, const FreeSpaceProbe& free_space);
+
+// The same, but the file is created at path instead of TEMP.$$$: a producer that must not
+// replace an earlier TEMP.$$$ before its own data is complete writes beside it and renames
+// the finished file into place.
+Result<std::unique_ptr<TransferFileWriter>> prepare_transfer_file_at(
+    const LocationPaths& paths, const std::filesystem::path& path,
+    const analyzer::TransferHeader& header, int event_count, std::uintmax_t data_bytes,
+    const FreeSpaceProbe& free_space);
 
 }  // namespace qvr::database

@@ -64,13 +64,22 @@ struct ShellState {
   HelpFile help;                      // the help text in memory, with the default frequency
   database::ActiveLocation active;    // blank when there is none
   database::DriveMap drives;          // drive letters to directories, the current drive
+  database::FreeSpaceProbe free_space;  // free bytes of a drive (Disk Free Space)
   RunState run;
   EventRequest last_event_request;
 
   // Clears row 25 and writes the whole status line for the active location.
   void redraw_status_line() { status_line.redraw(active.name); }
-  // Shows the help page of the current topic (F1), unless F1 is suspended.
-  std::function<void()> show_help;
+  // Hooks the program sets when it wires the subsystems together (each may be empty):
+  // the Locations "Select" screen, run when a choice needs an active location and there is
+  // none; and the event display, which shows the requested event.
+  std::function<void(ShellState&)> select_location = {};
+  std::function<void(ShellState&, const EventRequest&)> show_event = {};
+  // Set by the shell: draws the start-up screen, the menu bar and the status line again
+  // (after a graphics display handed the screen back).
+  std::function<void()> redraw_main_screen = {};
+  // Set by the shell: the help viewer for the current topic (F1), unless F1 is suspended.
+  std::function<void()> show_help = {};
 };
 
 }  // namespace qvr::shell

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/basic_text.h"
+#include "main/display/cursor_readout.h"
 #include "main/display/sample_decoder.h"
 
 namespace qvr::display {

@@ -14,6 +14,7 @@
 
 #include "main/database/location_manager.h"
 #include "main/database/location_paths.h"
+#include "main/output/popups.h"
 #include "main/ui/colours.h"
 #include "platform/console.h"
 
@@ -40,16 +41,9 @@ struct EventRequest {
   bool operator==(const EventRequest&) const = default;
 };
 
-// The display settings the Screen Setup popup edits; they live for the whole run and are kept
-// across events and across calls.
-struct EventDisplaySettings {
-  bool overlaid_curves = false;
-  int curve_channel_mask = 0x0F;  // bit 0 = A ... bit 3 = D
-  bool fixed_limits = false;
-  float fixed_high = 0.0f;
-  float fixed_low = 0.0f;
-  bool operator==(const EventDisplaySettings&) const = default;
-};
+// The display settings the Screen Setup popup edits (overlaid curves, shown channels, fixed
+// limits); they live for the whole run and are kept across events and across calls.
+using EventDisplaySettings = output::ScreenSetupValues;
 
 // Screens and services of other subsystems the display opens. Each may be left empty: the
 // display then does what it does without them (the key does nothing, or, for printing, only

@@ -106,14 +106,13 @@ FoundRecord find_record(const IndexRecordSource& index, LoaderPosition& position
 // A waveform record's y range (value 1 and value 2 hold its largest and smallest sample).
 YRange record_y_range(const database::IndexRecord& record);
 
-inline constexpr std::size_t kSetupBlockSize = 64;
 // 1-based positions in the event graph file.
 inline constexpr std::int64_t kGraphEndAddressPosition = 1389;
 inline constexpr std::int64_t kGraphEventCountPosition = 1393;
 
 struct WaveformSamples {
   DecodedSamples samples;
-  std::array<std::uint8_t, kSetupBlockSize> setup_block{};
+  std::array<std::uint8_t, 64> setup_block{};  // the setup block in force
   int graph_event_count = 0;  // the analyzer's event count from the graph file header
   int fast_multiplier = kVoltageFastMultiplier;
 };

@@ -13,7 +13,6 @@
 
 namespace qvr::display {
 
-inline constexpr double kMicrosecondsPerTick = 0.542535;  // one tick is 1/1 843 200 s
 inline constexpr int kTicksPerPoint = 256;
 inline constexpr int kMaxSampleCount = 32767;
 

@@ -99,8 +99,8 @@ DataDiskHeader parse_data_disk_header(std::span<const std::uint8_t> cylinder0) {
 }
 
 std::optional<std::uint32_t> DataAreaSize::data_bytes() const {
-  if (end_address < kDataAreaAddress) return std::nullopt;
-  return end_address - kDataAreaAddress;
+  if (end_address < analyzer::kDataAreaBaseAddress) return std::nullopt;
+  return end_address - analyzer::kDataAreaBaseAddress;
 }
 
 DataAreaSize parse_data_area_size(std::span<const std::uint8_t> cylinder1) {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/analyzer/encodings.h"
 #include "common/analyzer/transfer_file.h"
 #include "main/database/file_store.h"
 #include "main/database/location_manager.h"
@@ -32,8 +33,6 @@ inline constexpr std::size_t kCylinderImageBytes = 9216;
 inline constexpr std::size_t kHeadImageBytes = 4608;
 // Tries per head before a cylinder read counts as failed.
 inline constexpr int kHeadReadTries = 6;
-// Analyzer address of the data area's first byte: end address - this = data bytes.
-inline constexpr std::uint32_t kDataAreaAddress = 0x00500100;
 // The file the cylinders go to before it is renamed to TEMP.$$$.
 inline constexpr std::string_view kDiskStagingFileName = "DISKTEMP.$$$";
 
@@ -76,7 +75,7 @@ DataDiskHeader parse_data_disk_header(std::span<const std::uint8_t> cylinder0);
 struct DataAreaSize {
   int event_count = 0;            // BE16 at 1136
   std::uint32_t end_address = 0;  // BE32 at 1132
-  // end address - kDataAreaAddress; nullopt when the end address lies before the data area.
+  // end address - the data area's first address; nullopt when the end address lies before the data area.
   std::optional<std::uint32_t> data_bytes() const;
 };
 DataAreaSize parse_data_area_size(std::span<const std::uint8_t> cylinder1);

@@ -35,6 +35,8 @@ void shut_down(platform::Console& console, const fs::path& program_directory) {
   remove_plot_cache_files(program_directory);
 }
 
+}  // namespace
+
 database::DriveMap drive_map_from(const platform::Settings& settings) {
   database::DriveMap drives;
   drives.current_drive = settings.current_drive();
@@ -48,8 +50,6 @@ database::DriveMap drive_map_from(const platform::Settings& settings) {
   }
   return drives;
 }
-
-}  // namespace
 
 void remove_plot_cache_files(const fs::path& program_directory) {
   database::remove_file_if_exists(program_directory / kCacheDataFileName);

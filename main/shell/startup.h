@@ -62,6 +62,10 @@ struct ProgramEnvironment {
 // exit status: 0, or 1 when the console could not be opened.
 int run_main_program(std::string_view command_line, ProgramEnvironment& environment);
 
+// The drive letters Backup and Restore may use: every drive A to D whose path is not a disk
+// image file, and the current drive.
+database::DriveMap drive_map_from(const platform::Settings& settings);
+
 // Removes CACHE.DAT and CACHE.ID from the program directory when they exist.
 void remove_plot_cache_files(const std::filesystem::path& program_directory);
 

@@ -68,6 +68,10 @@ struct DescriptionState {
   // as read from the graph file. Both keep their contents over events that read nothing.
   std::array<std::uint8_t, kSetupBlockSize> setup_block{};
   std::array<std::uint8_t, kSensorEntrySize> sensor_entry{};
+  // False once a read of the block or entry failed (a position outside the graph file), so
+  // that the setup views never show another event's setup as this one's.
+  bool has_setup_block = false;
+  bool has_sensor_entry = false;
   std::string current_site_text = std::string(42, ' ');
   // 74 characters when the RMS summary line was built for the last event, else empty.
   std::string rms_summary_text;

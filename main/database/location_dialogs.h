@@ -20,6 +20,9 @@ struct LocationScreens {
   // Called after the screens changed `active` (to a location or to none): the shell marks the
   // plot data as not valid and writes the name on the status line. May be empty.
   std::function<void()> on_active_changed = {};
+  // Puts the screen in front of the user now. The conversion of Create waits for no input, so
+  // its progress text would otherwise appear only when it has ended. May be empty.
+  std::function<void()> present = {};
 };
 
 // Names and converts the received data in TEMP.$$$ into a new location. Returns when the

@@ -195,7 +195,8 @@ Status LocationDatabase::discard_transfer_file() {
 }
 
 DialogOutcome LocationDatabase::backup(const ActiveLocation& active, std::string_view drive_field,
-                                       const DriveMap& drives) {
+                                       const DriveMap& drives,
+                                       const std::function<void(const std::string&)>& working) {
   if (!active.present()) return DialogOutcome{};
   const char letter = drive_letter(drive_field);
   if (letter == 0) return DialogOutcome{};
@@ -219,6 +220,7 @@ DialogOutcome LocationDatabase::backup(const ActiveLocation& active, std::string
                                 round_up_512(regular_file_size(graph).value_or(0));
   if (needed > *free) return stay_with(alert_at("Not Enough Disk Space!", 12, 14, 15, 65));
 
+  if (working) working(drive_message("Backing up to drive ", letter) + "...");
   const Alert write_error = alert_at(drive_message("Error writing to drive ", letter), 12, 14, 24, 56);
   const auto record = entry.encode();
   if (!write_file_atomic(*target / kBackupEntryName, record)) return close_with(write_error);
@@ -230,7 +232,8 @@ DialogOutcome LocationDatabase::backup(const ActiveLocation& active, std::string
   return DialogOutcome{};
 }
 
-DialogOutcome LocationDatabase::restore(std::string_view drive_field, const DriveMap& drives) {
+DialogOutcome LocationDatabase::restore(std::string_view drive_field, const DriveMap& drives,
+                                        const std::function<void(const std::string&)>& working) {
   const char letter = drive_letter(drive_field);
   if (letter == 0) return DialogOutcome{};
   if (letter == drives.current_drive) {
@@ -254,6 +257,7 @@ DialogOutcome LocationDatabase::restore(std::string_view drive_field, const Driv
     return stay_with(alert_at("Can't restore! Not Enough Disk Space!", 12, 14, 20, 61));
   }
 
+  if (working) working(drive_message("Restoring from drive ", letter) + "...");
   Result<LocationList> list = list_for_adding();
   if (!list) return close_with(alert_at(list.error(), 11, 15, 10, 70));
   const auto site = allocate_site_id(*list);

@@ -134,10 +134,15 @@ class LocationDatabase {
   // "DISCARD DATA": deletes TEMP.$$$.
   Status discard_transfer_file();
 
-  // Backup of the active location to the drive named by the dialog field.
-  DialogOutcome backup(const ActiveLocation& active, std::string_view drive_field, const DriveMap& drives);
+  // Backup of the active location to the drive named by the dialog field. Once every check
+  // has passed and just before the files are written, working receives "Backing up to drive
+  // X:..." for the dialog's line 5.
+  DialogOutcome backup(const ActiveLocation& active, std::string_view drive_field, const DriveMap& drives,
+                       const std::function<void(const std::string&)>& working = {});
   // Restore of the backup set on the drive named by the dialog field; it becomes a new location.
-  DialogOutcome restore(std::string_view drive_field, const DriveMap& drives);
+  // working receives "Restoring from drive X:..." just before the files are copied.
+  DialogOutcome restore(std::string_view drive_field, const DriveMap& drives,
+                        const std::function<void(const std::string&)>& working = {});
   // Rename the active location's entry in place.
   DialogOutcome rename(const ActiveLocation& active, std::string_view typed_name);
   // Delete the active location: its entry and both files; the list file with its last entry.

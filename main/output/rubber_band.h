@@ -23,6 +23,11 @@ class RubberBand {
   bool stretch_to(platform::PixelPoint corner);
   // Erases the rectangle (if one is drawn) and ends the band.
   void cancel();
+  // Ends the band without drawing: the screen under it has been redrawn already.
+  void abandon() {
+    anchor_.reset();
+    corner_.reset();
+  }
   // The ordered rectangle last drawn (left <= right, top <= bottom), erased, band ended.
   // Nothing when no rectangle was drawn yet.
   std::optional<platform::PixelRect> finish();

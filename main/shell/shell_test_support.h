@@ -115,6 +115,16 @@ class ProgramRun {
     };
   }
 
+  // Every check of the script must have run, unless the test expects the program to end
+  // before the script does.
+  ~ProgramRun() {
+    if (script_must_finish) {
+      EXPECT_TRUE(script.done()) << directory << ": the program ended before its script";
+    }
+  }
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
   int run(std::string_view command_line) { return run_main_program(command_line, environment); }
 
   // Screen row r as text (valid inside checks, while the program runs).
@@ -136,6 +146,7 @@ class ProgramRun {
   std::optional<std::uint64_t> free_memory_bytes = 640u * 1024u;
   std::optional<std::uintmax_t> free_disk_bytes = 5'000'000u;
   std::vector<std::string> commands;
+  bool script_must_finish = true;
 
  private:
   // The console owns its input; the script stays with the test.

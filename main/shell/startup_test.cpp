@@ -115,6 +115,7 @@ TEST(StartUp, LowerCaseSwitchesAreFoundAndGiveTheMonochromeSet) {
 TEST(StartUp, MissingOrDamagedHelpFileShowsItsAlertAndEndsTheProgram) {
   for (const char* content : {static_cast<const char*>(nullptr), "XYZ this is no help file", ""}) {
     ProgramRun run("bad_help", false);
+    run.script_must_finish = false;
     if (content != nullptr) write_bytes(run.directory / "433QVR.HLP", content);
     std::string alert_row;
     bool waited_after_alert = false;

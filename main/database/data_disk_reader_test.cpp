@@ -139,9 +139,16 @@ TEST_F(DataDiskReaderTest, BothLayoutsGiveTheTransferFileOfTheSerialRoute) {
   ASSERT_TRUE(from_disk.ok()) << from_disk.message;
   ASSERT_TRUE(from_transfer.ok());
   EXPECT_EQ(from_disk.location.date_time, f.scenario.transfer_date + f.scenario.transfer_time);
-  ASSERT_EQ(from_disk.location.index.records.size(), from_transfer.location.index.records.size());
   EXPECT_GT(from_disk.location.index.records.size(), 20u);
+  EXPECT_EQ(from_disk.location.index.records, from_transfer.location.index.records);
   EXPECT_EQ(from_disk.location.graph, from_transfer.location.graph);
+
+  // The location creation that follows a read takes TEMP.$$$ from where the reader left it.
+  LocationDatabase database(paths_);
+  const CreateOutcome created = database.create("Disk site");
+  ASSERT_EQ(created.result, CreateResult::created);
+  EXPECT_EQ(created.active.last_event_number, from_disk.location.event_count);
+  EXPECT_EQ(read_whole_file(paths_.graph_file(created.active.site_id)).value(), from_disk.location.graph);
 }
 
 TEST_F(DataDiskReaderTest, ProgressWindowLines) {

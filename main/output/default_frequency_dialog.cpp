@@ -54,6 +54,7 @@ std::optional<int> run_default_frequency_dialog(ui::Context& ui, int current_ten
       accepted = parse_frequency_tenths(field.text());
       if (accepted) break;
       ui.beep();
+      field.set_text(field.text());  // preselected again, so the next digit starts afresh
     }
   }
   if (store) {

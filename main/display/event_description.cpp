@@ -46,6 +46,15 @@ void read_block(DescriptionTarget& target, std::int32_t position, std::array<std
 
 }  // namespace
 
+DescriptionColours DescriptionColours::from(const output::GraphicsColours& colours) {
+  DescriptionColours c;
+  c.background = colours.background;
+  c.text = colours.text;
+  c.grid = colours.grid;
+  for (std::size_t i = 0; i < c.channel.size(); ++i) c.channel[i] = colours.channel[i];
+  return c;
+}
+
 int DescriptionColours::channel_colour(int channel_code) const {
   if (channel_code >= 'A' && channel_code <= 'D') {
     return channel[static_cast<std::size_t>(channel_code - 'A')];
@@ -141,8 +150,7 @@ void describe_event(const IndexRecord& record, DescribeMode mode, DescriptionTar
     }
     if (auto arrow = limit_arrow(record)) {
       draw_limit_diagram(painter, *arrow,
-                         {target.colours.text, target.colours.background, target.colours.grid,
-                          target.colours.arrow});
+                         {target.colours.text, target.colours.background, target.colours.grid});
     }
   }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "main/database/index_file.h"
+#include "main/output/graphics_screen.h"
 #include "platform/painter.h"
 
 namespace qvr::display {
@@ -34,14 +35,16 @@ inline constexpr std::size_t kRmsSummaryLength = 74;
 // letter in the header line).
 enum class DescribeMode { Single, Overlaid };
 
-// The colour numbers (after the colour table) the descriptions draw with.
+// The colour numbers (after the colour table) the descriptions draw with. The limit
+// diagram's arrow is always colour 14.
 struct DescriptionColours {
   int background = 0;
   int text = 15;
   int grid = 7;
-  std::array<int, 4> channel{10, 12, 11, 13};  // A, B, C, D
-  int arrow = 14;
+  std::array<int, 4> channel{12, 10, 11, 13};  // A, B, C, D
 
+  // The roles of the graphics screen the description is drawn on.
+  static DescriptionColours from(const output::GraphicsColours& colours);
   // The colour of a channel character: A to D their own, anything else the text colour.
   int channel_colour(int channel_code) const;
 };

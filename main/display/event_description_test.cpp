@@ -174,11 +174,11 @@ TEST(DescribeEvent, OutOfLimitsEventWithItsLimitDiagram) {
 
   // The up arrow starts at 9.5 character heights and runs 2.5 up; the barbs leave its tip
   // downwards.
-  EXPECT_EQ(screen.adapter.pixel(kArrowX, 133), c.arrow);
-  EXPECT_EQ(screen.adapter.pixel(kArrowX, 98), c.arrow);
-  EXPECT_NE(screen.adapter.pixel(kArrowX, 97), c.arrow);
-  EXPECT_EQ(screen.adapter.pixel(kArrowX + 8, 106), c.arrow);
-  EXPECT_EQ(screen.adapter.pixel(kArrowX - 8, 106), c.arrow);
+  EXPECT_EQ(screen.adapter.pixel(kArrowX, 133), output::kArrowColour);
+  EXPECT_EQ(screen.adapter.pixel(kArrowX, 98), output::kArrowColour);
+  EXPECT_NE(screen.adapter.pixel(kArrowX, 97), output::kArrowColour);
+  EXPECT_EQ(screen.adapter.pixel(kArrowX + 8, 106), output::kArrowColour);
+  EXPECT_EQ(screen.adapter.pixel(kArrowX - 8, 106), output::kArrowColour);
   // Dashed limit lines: style 3333h is two pixels on, two off.
   for (int x = kLimitLineLeft; x <= kLimitLineRight; ++x) {
     const bool on = ((x - kLimitLineLeft) % 4) >= 2;
@@ -213,9 +213,9 @@ TEST(DescribeEvent, ReturnToNormalReadsTheExtremeBlock) {
   EXPECT_TRUE(shows_text(screen.adapter, 16, 31, "07/04/98", c.text, c.background));
   EXPECT_TRUE(shows_text(screen.adapter, 17, 31, "at: 14:21:52", c.text, c.background));
   // Down arrow from 7 character heights.
-  EXPECT_EQ(screen.adapter.pixel(kArrowX, 98), c.arrow);
-  EXPECT_EQ(screen.adapter.pixel(kArrowX, 133), c.arrow);
-  EXPECT_EQ(screen.adapter.pixel(kArrowX + 8, 125), c.arrow);
+  EXPECT_EQ(screen.adapter.pixel(kArrowX, 98), output::kArrowColour);
+  EXPECT_EQ(screen.adapter.pixel(kArrowX, 133), output::kArrowColour);
+  EXPECT_EQ(screen.adapter.pixel(kArrowX + 8, 125), output::kArrowColour);
 }
 
 TEST(DescribeEvent, InitialFrequencyEvent) {

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 
+#include "main/output/graphics_screen.h"
+
 namespace qvr::display {
 
 void draw_limit_diagram(platform::Painter& painter, const LimitArrow& arrow,
                         const LimitDiagramColours& colours) {
   platform::PainterStateSaver saver(painter);
   painter.reset_window();
+  (void)painter.set_viewport(painter.viewport(), platform::ViewportOrigin::Screen);
   painter.set_draw_op(platform::RasterOp::Set);
 
   painter.text(9, 37, "HIGH Limit", colours.text, colours.background);
@@ -16,15 +19,8 @@ void draw_limit_diagram(platform::Painter& painter, const LimitArrow& arrow,
   painter.line({kLimitLineLeft, kHighLimitLineY}, {kLimitLineRight, kHighLimitLineY}, colours.grid, style);
   painter.line({kLimitLineLeft, kLowLimitLineY}, {kLimitLineRight, kLowLimitLineY}, colours.grid, style);
 
-  // Stem from the start height, then the two barbs back from the tip.
-  const int direction = arrow.up ? -1 : 1;
-  const int tip_y = arrow.start_y + direction * kArrowStemLength;
-  const int barb_y = tip_y - direction * kArrowBarb;
-  painter.move_to({kArrowX, arrow.start_y});
-  painter.line_to({kArrowX, tip_y}, colours.arrow);
-  painter.line_to({kArrowX + kArrowBarb, barb_y}, colours.arrow);
-  painter.move_to({kArrowX, tip_y});
-  painter.line_to({kArrowX - kArrowBarb, barb_y}, colours.arrow);
+  output::draw_arrow(painter, kArrowX, arrow.start_y,
+                     arrow.up ? output::ArrowDirection::Up : output::ArrowDirection::Down);
 }
 
 }  // namespace qvr::display

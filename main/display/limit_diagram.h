@@ -11,7 +11,6 @@ struct LimitDiagramColours {
   int text = 15;
   int background = 0;
   int grid = 7;
-  int arrow = 14;
 };
 
 // Pixel geometry (screen pixels, y downwards).
@@ -20,11 +19,10 @@ inline constexpr int kLimitLineRight = 278;
 inline constexpr int kHighLimitLineY = 119;  // 8.5 character heights
 inline constexpr int kLowLimitLineY = 147;   // 10.5 character heights
 inline constexpr int kArrowX = 204;
-inline constexpr int kArrowStemLength = 35;  // 2.5 character heights
-inline constexpr int kArrowBarb = 8;
 inline constexpr unsigned kLimitLineStyle = 0x3333;
 
-// Draws the diagram in screen pixel coordinates; the painter's state is kept.
+// Draws the diagram in screen pixel coordinates (the arrow is the graphics screen's arrow
+// glyph, colour 14); the painter's state is kept.
 void draw_limit_diagram(platform::Painter& painter, const LimitArrow& arrow,
                         const LimitDiagramColours& colours);
 

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "launcher/driver_registers.h"
+#include "main/database/data_disk_dialog.h"
+#include "main/database/location_dialogs.h"
+#include "main/output/default_frequency_dialog.h"
 #include "launcher/resident_driver.h"
 #include "main/shell/free_memory.h"
 #include "platform/printer_port.h"
@@ -23,6 +26,46 @@ bool poll_driver() {
   launcher::call_installed_driver(registers);
   const launcher::ResidentDriver* driver = launcher::installed_driver();
   return driver != nullptr && driver->background_printer().state() != launcher::PrintState::Idle;
+}
+
+// The Locations screens over the shell's state. A change of the active location makes the
+// plot data invalid and is written on the status line.
+database::LocationScreens location_screens(shell::ShellState& state) {
+  return database::LocationScreens{
+      .ui = state.ui,
+      .db = state.database,
+      .active = state.active,
+      .drives = state.drives,
+      .on_active_changed =
+          [&state] {
+            state.run.plot_data_valid = false;
+            state.redraw_status_line();
+          },
+      .present = [&state] { state.console.present(); },
+  };
+}
+
+// A Locations item: its screen over the state.
+shell::MenuHandler location_item(void (*screen)(database::LocationScreens&)) {
+  return [screen](shell::ShellState& state) {
+    database::LocationScreens screens = location_screens(state);
+    screen(screens);
+  };
+}
+
+void read_data_disk(shell::ShellState& state) {
+  if (!database::run_read_data_disk(state.ui, state.diskette, state.database.paths(),
+                                    state.run.data_disk_drive, state.free_space)) {
+    return;
+  }
+  state.run.plot_data_valid = false;
+  database::LocationScreens screens = location_screens(state);
+  database::run_create_location(screens);
+}
+
+void change_default_frequency(shell::ShellState& state) {
+  output::run_default_frequency_dialog(state.ui, state.help.default_frequency_tenths(),
+                                       [&state](int tenths) { return state.help.set_default_frequency(tenths); });
 }
 
 }  // namespace
@@ -57,8 +100,20 @@ shell::ProgramEnvironment system_environment(const std::filesystem::path& progra
 }
 
 void wire_subsystems(shell::ProgramEnvironment& environment) {
-  environment.wire_menu = [](shell::MenuTable&) {};
-  environment.wire_state = [](shell::ShellState&) {};
+  using namespace shell::items;
+  environment.wire_menu = [](shell::MenuTable& table) {
+    table.set(shell::kLocationsMenu, kSelectActiveLocation, location_item(database::run_select_location));
+    table.set(shell::kLocationsMenu, kBackupLocation, location_item(database::run_backup_location));
+    table.set(shell::kLocationsMenu, kRestoreLocation, location_item(database::run_restore_location));
+    table.set(shell::kLocationsMenu, kRenameLocation, location_item(database::run_rename_location));
+    table.set(shell::kLocationsMenu, kDeleteLocation, location_item(database::run_delete_location));
+    table.set(shell::kLocationsMenu, kLocationSize, location_item(database::run_location_size));
+    table.set(shell::kEventsMenu, kChangeDefaultFrequency, change_default_frequency);
+    table.set(shell::kDiskMenu, kReadDataDisk, read_data_disk);
+  };
+  environment.wire_state = [](shell::ShellState& state) {
+    state.select_location = location_item(database::run_select_location);
+  };
 }
 
 }  // namespace qvr::app

@@ -137,7 +137,8 @@ void run_drive_dialog(LocationScreens& s, const ui::Rect& rect, std::string_view
                                int cancel_column, const DriveOperation& operation) {
   ui::Window dialog(s.ui, rect);
   dialog.text(2, 3, label);
-  ui::EditField& field = dialog.edit_field(2, field_column, 1, 1, "A");
+  // One character; the field shows a second cell so the cursor can stand after the letter.
+  ui::EditField& field = dialog.edit_field(2, field_column, 2, 1, "A");
   ui::PushButton& go = dialog.button(4, action_column, action);
   ui::PushButton& cancel = dialog.button(4, cancel_column, "Cancel");
   dialog.set_default(go);
@@ -158,6 +159,8 @@ void run_drive_dialog(LocationScreens& s, const ui::Rect& rect, std::string_view
       return;
     }
     apply(s, outcome);
+    // Staying: the letter is preselected again, so the next one typed replaces it.
+    field.set_text(field.text());
   }
 }
 

@@ -1,0 +1,142 @@
+// End-to-end: the built 433qvr starts the built 433main in a program directory, headless, on
+// a virtual clock, driven by an input script whose "dump" commands save the text screen.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBin = fs::path(QVR_BINARY_DIR) / "bin";
+
+struct Finished {
+  int exit_code = -1;
+  std::string output;
+};
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    directory_ = fs::path(::testing::TempDir()) / (std::string("e2e_") + test->name());
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+    fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", directory_ / "433QVR.HLP");
+  }
+
+  // Runs program with one argument (or none) in the program directory, with the script.
+  Finished run(const fs::path& program, const std::vector<std::string>& arguments, const std::string& script) {
+    std::ofstream(directory_ / "keys.txt") << script;
+    const fs::path output = directory_ / "output.txt";
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(directory_.c_str()) != 0) _exit(126);
+      const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      setenv("QVR_PRESENTER", "headless", 1);
+      setenv("QVR_CLOCK", "virtual:1994-12-06 12:00:00", 1);
+      setenv("QVR_SCRIPT", "keys.txt", 1);
+      unsetenv("COMSPEC");
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(output)};
+  }
+
+  std::string dump(const char* name) const { return read_text(directory_ / name); }
+  // Line r (1-based) of a dumped screen.
+  static std::string line(const std::string& screen, int r) {
+    std::size_t start = 0;
+    for (int i = 1; i < r && start != std::string::npos; ++i) {
+      start = screen.find('\n', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return {};
+    return screen.substr(start, screen.find('\n', start) - start);
+  }
+
+  fs::path directory_;
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(ProgramRun, LauncherStartsMainWhichShowsItsMenuStatusLineAndHelp) {
+  const Finished done = run(kBin / "433qvr", {},
+                            "wait 1.2\n"
+                            "dump start.txt\n"
+                            "Alt-L\n"
+                            "dump locations.txt\n"
+                            "Esc\n"
+                            "F1\n"
+                            "dump help.txt\n"
+                            "Esc\n"
+                            "Alt-X\n"
+                            "type \"y\"\n");
+
+  EXPECT_EQ(done.exit_code, 0);
+  EXPECT_TRUE(has(done.output, "433QVR Support Drivers V1.2 loaded, starting main application ...")) << done.output;
+  const std::string start = dump("start.txt");
+  EXPECT_TRUE(has(line(start, 1), "Locations")) << start;
+  EXPECT_TRUE(has(line(start, 1), "Help = F1"));
+  EXPECT_TRUE(has(line(start, 25), "Tue 06 Dec 1994"));
+  EXPECT_TRUE(has(line(start, 25), "No Active Location"));
+  EXPECT_TRUE(has(line(start, 25), "12:00:01")) << "the clock ticked";
+  EXPECT_TRUE(has(dump("locations.txt"), "Select Active Location"));
+  EXPECT_TRUE(has(dump("help.txt"), "HELP"));
+  EXPECT_TRUE(has(dump("help.txt"), "Resume"));
+  EXPECT_EQ(fs::file_size(directory_ / "433QVR.CNF"), 422u);
+}
+
+TEST_F(ProgramRun, MainStartedDirectlyOnlyTellsToRunTheLauncher) {
+  const Finished done = run(kBin / "433main", {"/B"}, "");
+
+  EXPECT_EQ(done.output, "Please run 433QVR.EXE instead !\n");
+  EXPECT_FALSE(fs::exists(directory_ / "433QVR.CNF"));
+}
+
+TEST_F(ProgramRun, LauncherArgumentReachesMain) {
+  const Finished done = run(kBin / "433qvr", {"/F:50"}, "");
+
+  EXPECT_EQ(done.exit_code, 0);
+  EXPECT_EQ(read_text(directory_ / "433QVR.HLP").substr(508, 4), " 500");
+}
+
+TEST_F(ProgramRun, HelpFileMarkWithBit7SetIsAcceptedAnyOtherEndsTheProgram) {
+  for (const auto& [mark, accepted] : {std::pair{"\xC5\xB3\xB0", true}, std::pair{"E31", false}}) {
+    std::fstream help(directory_ / "433QVR.HLP", std::ios::binary | std::ios::in | std::ios::out);
+    help.write(mark, 3);
+    help.close();
+
+    const Finished done = run(kBin / "433qvr", {}, "dump screen.txt\nSpace\ndump after.txt\n");
+
+    EXPECT_EQ(done.exit_code, 0);
+    const std::string screen = dump("screen.txt");
+    EXPECT_EQ(has(line(screen, 1), "Locations"), accepted) << screen;
+    EXPECT_EQ(has(line(screen, 12), "File 433QVR.HLP damaged/missing."), !accepted) << screen;
+    // After the alert the program has ended: the script's later dump never runs.
+    EXPECT_EQ(fs::exists(directory_ / "after.txt"), accepted);
+    fs::remove(directory_ / "after.txt");
+  }
+}
+
+}  // namespace

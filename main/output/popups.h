@@ -16,7 +16,9 @@
 #include <span>
 #include <string_view>
 
-#include "platform/console.h"
+#include "main/output/graphics_screen.h"
+#include "main/ui/colours.h"
+#include "main/ui/context.h"
 
 namespace qvr::output {
 
@@ -28,27 +30,18 @@ inline constexpr std::string_view kGetErrorText = "Error on GET (Graphics)      
 inline constexpr std::string_view kPutErrorText = "Error on PUT (Graphics)                    ";
 inline constexpr std::string_view kHelpDisabledText = "Help disabled. Not enough RAM!";
 
-// The colour numbers (after the colour table) the popups draw with.
-struct PopupColours {
-  int background = 0;
-  int text = 15;
-  int highlight = 14;  // hot letters
-  int frame = 7;
-  int status = 0;      // row 25 messages
-  int status_background = 2;
-};
-
 // What every popup works with. The references outlive the call.
 struct PopupIo {
-  platform::Console& console;  // display, keys, mouse, speaker
-  PopupColours colours;
+  // The graphics screen the popup opens over: console (keys, mouse, speaker), painter,
+  // colour roles and the status line.
+  GraphicsScreen& screen;
+  // The toolkit colours of the help window and alerts shown over the graphics.
+  ui::ColourSet colour_set = ui::ColourSet::Colour;
   // Free memory in bytes; empty: what the system reports. Injected so that tests can make the
   // memory run out.
-  std::function<std::optional<std::uint64_t>()> free_memory;
+  std::function<std::optional<std::uint64_t>()> free_memory = {};
   // "P" in the read-only views: prints the screen as it stands. Empty: "P" does nothing.
-  std::function<void()> print_screen;
-  // Puts the status line back on row 25 after a message there. Empty: row 25 is left as is.
-  std::function<void()> restore_status_line;
+  std::function<void()> print_screen = {};
 };
 
 // Bytes needed to save a screen area of width x height pixels.
@@ -69,9 +62,10 @@ struct ScreenSetupValues {
 float corrected_low_limit(float low, float high);
 float corrected_high_limit(float high, float low);
 
-// Screen Setup for the event display. Returns Enter, Esc, or kKeyViewEventSetup when the user
-// chose "View Event Setup". Changes to values are made as the user types them; the caller keeps
-// a copy when it wants to undo them.
+// Screen Setup for the event display (event_type: the type of the event on screen; the popup
+// looks the same for every type, the caller decides what "View Event Setup" shows). Returns
+// Enter, Esc, or kKeyViewEventSetup when the user chose "View Event Setup". Changes to values
+// are made as the user types them; the caller keeps a copy when it wants to undo them.
 int screen_setup_popup(PopupIo& io, int event_type, ScreenSetupValues& values);
 
 // The setup summary of an event: the setup number and the 64-byte setup block in force.
@@ -85,9 +79,13 @@ int sensor_setup_popup(PopupIo& io, int sensor_number,
                        std::span<const std::uint8_t, 12> sensor_entry);
 
 // Shows the help pages of a topic over the graphics screen: saves the whole screen, runs
-// show_help(topic) (the help viewer, which draws in text mode over it) and puts the screen
+// show_help with a toolkit context whose windows appear over the picture, and puts the screen
 // back. Without the memory to save the screen the alert "Help disabled. Not enough RAM!" is
 // shown instead.
-void graphics_help(PopupIo& io, int topic, const std::function<void(int topic)>& show_help);
+using HelpViewer = std::function<void(ui::Context& context, int topic)>;
+void graphics_help(PopupIo& io, int topic, const HelpViewer& show_help);
+
+// Free memory as the system reports it (available memory); nullopt when unknown.
+std::optional<std::uint64_t> system_free_memory();
 
 }  // namespace qvr::output

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "main/database/conversion_test_image.h"
 #include "main/ui/alert.h"
 #include "main/ui/canvas.h"
@@ -199,12 +201,36 @@ TEST_F(LocationDialogsTest, FailedConversionSaysTheDataAreKept) {
   EXPECT_EQ(changes_, 1);
   EXPECT_EQ(read_whole_file(paths().transfer_file()).value(), transfer);
   EXPECT_EQ(listed_names(), std::vector<std::string>{"Earlier"});
+
+  // A damaged transfer: the alert grows to show the whole reason and the kept-data line.
+  auto damaged = small_transfer();
+  put_be32(damaged, kFirstRecordPosition - 1 + 4, 0x00400000);  // a link below the data area
+  put_transfer(damaged);
+  const CreateOutcome expected = db_.create("Broken");
+  ASSERT_TRUE(expected.alert);
+  ASSERT_GT(expected.alert->text.size(), 41u);  // longer than its window is wide
+  input_.text("Broken");
+  input_.key(keys::kEnter);
+  input_.key(keys::kF1);
+  input_.key(keys::kSpace);
+  run_create_location(screens_);
+  std::string shown;
+  for (int row = 1; row <= 25; ++row) shown += last_shot().row_text(row) + " ";
+  std::size_t at = 0;
+  std::istringstream words(expected.alert->text + " The received data are kept in TEMP.$$$.");
+  for (std::string word; words >> word;) {
+    at = shown.find(word, at);
+    ASSERT_NE(at, std::string::npos) << word;
+  }
+  EXPECT_EQ(read_whole_file(paths().transfer_file()).value(), damaged);
+  EXPECT_TRUE(input_.done());
 }
 
 TEST_F(LocationDialogsTest, SelectListsByKeyAndSetsTheActiveLocation) {
   add_location("Plant B", small_transfer(2, "05/01/94", "08:00:00"));
   add_location("plant a", small_transfer(2, "05/02/94", "08:00:00"));
   add_location("Plant A", small_transfer(4, "05/02/94", "09:30:00"));
+  png_on_help_ = "location_select.png";
   input_.key(keys::kDown);
   input_.key(keys::kF1);
   input_.key(keys::kEnter);
@@ -224,7 +250,6 @@ TEST_F(LocationDialogsTest, SelectListsByKeyAndSetsTheActiveLocation) {
   EXPECT_EQ(rows, (std::vector<std::string>{"plant a" + blanks + " 05/02/94 08:00:00",
                                             "Plant A" + blanks + " 05/02/94 09:30:00",
                                             "Plant B" + blanks + " 05/01/94 08:00:00"}));
-  save_png("location_select.png");
 
   EXPECT_EQ(active_.name.substr(0, 7), "Plant A");
   EXPECT_EQ(active_.site_id, "0003");
@@ -250,7 +275,7 @@ TEST_F(LocationDialogsTest, SelectWithoutAUsableList) {
       {"no list file", [&] { fs::remove(paths().list_file()); }},
       {"garbage count", [&] {
          auto bytes = read_whole_file(paths().list_file()).value();
-         bytes.resize(bytes.size() - 100);
+         put_le_f32(bytes, 262, -3.0f);  // the header's record count
          ASSERT_TRUE(write_file_atomic(paths().list_file(), bytes));
        }},
   };

@@ -104,8 +104,9 @@ void show_alert(ui::Context& ui, const Alert& alert, bool beep = true, std::vect
   ui::alert(ui, shown.text, {.where = shown.where, .buttons = std::move(buttons), .beep = beep});
 }
 
+// Every change and every pick, even of the location already active, makes the shell reload
+// the plot data and rewrite the status line.
 void set_active(LocationScreens& s, const ActiveLocation& active) {
-  if (s.active == active) return;
   s.active = active;
   if (s.on_active_changed) s.on_active_changed();
 }

@@ -256,13 +256,14 @@ TEST_F(LocationDialogsTest, SelectListsByKeyAndSetsTheActiveLocation) {
   EXPECT_EQ(active_.last_event_number, 4);
   EXPECT_EQ(changes_, 1);
 
-  // Esc and a second pick of the same location change nothing.
+  // Esc changes nothing; picking the active location again still tells the shell.
   input_.key(keys::kEsc);
   run_select_location(screens_);
+  EXPECT_EQ(changes_, 1);
   input_.keys({keys::kDown, keys::kEnter});
   run_select_location(screens_);
   EXPECT_EQ(active_.site_id, "0003");
-  EXPECT_EQ(changes_, 1);
+  EXPECT_EQ(changes_, 2);
 }
 
 TEST_F(LocationDialogsTest, SelectWithoutAUsableList) {

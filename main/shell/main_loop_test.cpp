@@ -244,3 +244,36 @@ TEST(StatusLine, SessionClockCountsFromZeroAndGivesTheTimeOfDayBack) {
 
 }  // namespace
 }  // namespace qvr::shell
+
+namespace qvr::shell {
+namespace {
+
+// Whether any pixel of text cell (row, column) of the graphics screen has the colour.
+bool cell_has_colour(const platform::DisplayAdapter& display, int row, int column, int colour) {
+  for (int y = (row - 1) * 14; y < row * 14; ++y) {
+    for (int x = (column - 1) * 8; x < column * 8; ++x) {
+      if (display.pixel(x, y) == colour) return true;
+    }
+  }
+  return false;
+}
+
+TEST(StatusLine, OnAGraphicsScreenTheClockIsDrawnOneColumnInward) {
+  platform::VirtualClock clock({{1994, 12, 6}, 9 * 360000});
+  platform::DisplayAdapter display;
+  StatusLine status(display, clock);
+  status.redraw(std::string(42, ' '));
+  display.set_mode(platform::VideoMode::Graphics);
+
+  clock.advance(1);
+  status.tick();
+
+  EXPECT_TRUE(cell_has_colour(display, 25, 4, 2)) << "the date from column 4";
+  EXPECT_FALSE(cell_has_colour(display, 25, 3, 2));
+  EXPECT_TRUE(cell_has_colour(display, 25, 77, 2)) << "the time in columns 70 to 77";
+  EXPECT_FALSE(cell_has_colour(display, 25, 78, 2));
+  EXPECT_FALSE(cell_has_colour(display, 24, 4, 2)) << "nothing outside row 25";
+}
+
+}  // namespace
+}  // namespace qvr::shell

@@ -60,21 +60,25 @@ void StatusLine::stop_session_clock() {
 }
 
 void StatusLine::write_date() {
+  const bool graphics = display_.mode() == platform::VideoMode::Graphics;
   platform::CalendarDate today = clock_.date();
   std::string date = status_date_text(today.year, today.month, today.day);
-  if (date == last_date_) return;
+  // A new screen mode has a screen the date was never written to.
+  if (date == last_date_ && graphics == last_date_on_graphics_) return;
   last_date_ = date;
-  write_field(graphics_ ? kDateColumn + 1 : kDateColumn, date);
+  last_date_on_graphics_ = graphics;
+  write_field(graphics, graphics ? kDateColumn + 1 : kDateColumn, date);
 }
 
 void StatusLine::write_time() {
+  const bool graphics = display_.mode() == platform::VideoMode::Graphics;
   std::string time = session_running_ ? session_.text()
                                       : time_text_seconds(clock_.time_of_day_hundredths());
-  write_field(graphics_ ? kTimeColumn - 1 : kTimeColumn, time);
+  write_field(graphics, graphics ? kTimeColumn - 1 : kTimeColumn, time);
 }
 
-void StatusLine::write_field(int column, std::string_view field) {
-  if (graphics_) {
+void StatusLine::write_field(bool graphics, int column, std::string_view field) {
+  if (graphics) {
     platform::Painter painter(display_);
     painter.text(kStatusRow, column, field, colours_[2], colours_[0]);
     return;

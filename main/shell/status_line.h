@@ -6,8 +6,9 @@
 //
 // The row is cleared in the menu bar colours; the date and the time are written cell by cell
 // straight into the text buffer in colour table entry 0 on entry 2, so the cursor and the
-// toolkit's windows are not disturbed. While a graphics screen is up they are drawn on it in
-// entry 2, the date one column further right and the time one column further left.
+// toolkit's windows are not disturbed. While the display is in graphics mode they are drawn on
+// the graphics screen in entry 2, the date one column further right and the time one column
+// further left.
 //
 // tick() runs once a second for the whole run: it rewrites the date only when it differs
 // from the date last written, and always rewrites the time. While a remote session is open
@@ -47,16 +48,12 @@ class StatusLine {
   bool session_clock_running() const { return session_running_; }
   const SessionClock& session_clock() const { return session_; }
 
-  // Whether a graphics screen is up (the date and time are then drawn on it).
-  void set_graphics_screen(bool graphics) { graphics_ = graphics; }
-  bool graphics_screen() const { return graphics_; }
-
   const std::string& last_date_text() const { return last_date_; }
 
  private:
   void write_date();
   void write_time();
-  void write_field(int column, std::string_view text);
+  void write_field(bool graphics, int column, std::string_view text);
 
   platform::DisplayAdapter& display_;
   const platform::Clock& clock_;
@@ -64,8 +61,8 @@ class StatusLine {
   std::uint8_t row_attribute_ = platform::make_attribute(0, 2);
   SessionClock session_;
   bool session_running_ = false;
-  bool graphics_ = false;
   std::string last_date_;
+  bool last_date_on_graphics_ = false;  // the screen the last date went to
 };
 
 }  // namespace qvr::shell

@@ -3,12 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <system_error>
-#include <vector>
 
 #include "ascii/destination.h"
 #include "ascii/event_chain_reader.h"
 #include "ascii/line_input.h"
-#include "common/analyzer/data_area.h"
+#include "ascii/transfer_source.h"
 #include "common/analyzer/transfer_file.h"
 #include "platform/key_codes.h"
 
@@ -300,19 +299,14 @@ AsciiConverter::Outcome AsciiConverter::read_diskette() {
 AsciiConverter::Outcome AsciiConverter::read_transfer_file() {
   source_ = FileByteSource::open(resolve(transfer_name_));
   if (!source_) return {Outcome::failed, exit_code::kCannotOpen, format(kCannotOpen, transfer_name_.c_str())};
-  std::vector<std::uint8_t> head(analyzer::kTransferHeaderSize + kSensorTableSize);
-  const auto got = source_->read_at(0, head);
-  if (!got || *got < 7 || std::string(head.begin(), head.begin() + 7) != "WARNING") {
+  const std::optional<TransferHead> head = read_transfer_head(*source_);
+  if (!head) {
     console_.print("\n NOT A VALID QVR $$$ FILE \n");
     return {Outcome::failed, exit_code::kDriveError, kDriveError};
   }
-  head.resize(*got);
   area_offset_ = analyzer::kTransferHeaderSize;
-  sensors_ = SensorTable::from_data_area(ByteView(head).sub(analyzer::kTransferHeaderSize, kSensorTableSize));
-  std::uint8_t count[2] = {0, 0};
-  const auto got_count = source_->read_at(area_offset_ + analyzer::kEventCountOffset, count);
-  if (!got_count) return {Outcome::failed, exit_code::kDriveError, kDriveError};
-  event_count_ = ByteView(std::span<const std::uint8_t>(count)).be16(0);
+  sensors_ = head->sensors;
+  event_count_ = head->event_count;
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "ascii/batch_export.h"
 #include "main/database/file_store.h"
 #include "main/database/location_manager.h"
 
@@ -74,10 +75,27 @@ int list_command(std::span<const std::string> args, CommandContext& context) {
   return 0;
 }
 
+// ascii SOURCE OUTPUT: every event of a transfer file or a data-diskette image into an ASCII
+// file, as ascii43x writes it; ascii43x's exit codes.
+int ascii_command(std::span<const std::string> args, CommandContext& context) {
+  if (args.size() != 2) return usage_error("ascii", context);
+  auto resolve = [&](const std::string& name) {
+    const fs::path path(name);
+    return path.is_absolute() ? path : context.program_directory / path;
+  };
+  const ascii::ExportResult result = ascii::export_ascii(resolve(args[0]), resolve(args[1]));
+  if (result.code != 0) context.err << "qvrtool: " << args[0] << ": " << result.message << "\n";
+  return result.code;
+}
+
 constexpr Command kCommands[] = {
     {"import", "FILE NAME", "make the transfer file FILE a new location NAME; prints its site ID",
      import_command},
     {"list", "", "list the locations as the Select window shows them", list_command},
+    {"ascii", "SOURCE OUTPUT",
+     "write every event of SOURCE (a transfer file or a data-diskette image) into the ASCII file OUTPUT; "
+     "exit codes as ascii43x's",
+     ascii_command},
 };
 
 void print_help(std::ostream& out) {

@@ -1,0 +1,110 @@
+#include "ascii/batch_export.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "ascii/ascii_converter.h"
+#include "ascii/diskette_reader.h"
+#include "ascii/event_chain_reader.h"
+#include "ascii/transfer_source.h"
+#include "common/analyzer/transfer_file.h"
+
+namespace qvr::ascii {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A diskette read without a screen: only a failing read is worth telling.
+class QuietProgress final : public DisketteProgress {
+ public:
+  void checking_format() override {}
+  void version_found(std::uint8_t byte64, std::uint8_t byte65) override {
+    char text[64];
+    std::snprintf(text, sizeof text, "disk version V%x.%x\n", byte64 & 0x0F, byte65);
+    detail += text;
+  }
+  void format_is(int) override {}
+  void reading_track(int, int) override {}
+  bool escape_typed() override { return false; }
+  void read_failed(int cylinder, int sector, int head, int status) override {
+    char text[96];
+    std::snprintf(text, sizeof text, "read_track = %d, sector = %d, side = %d\n", cylinder, sector, head);
+    detail += text;
+    detail += "*** FLOPPY DRIVE ERROR: " + floppy_status_text(status) + "\n";
+  }
+  std::string detail;
+};
+
+ExportResult failure(int code, std::string message) { return {code, std::move(message), 0}; }
+
+std::string cannot_open(const fs::path& path) { return "Error: CANNOT OPEN FILE: " + path.string() + "."; }
+
+}  // namespace
+
+ExportResult export_ascii(const fs::path& source_path, const fs::path& output_path) {
+  std::unique_ptr<ByteSource> source = FileByteSource::open(source_path);
+  if (!source) return failure(exit_code::kFileNotFound, "Error: SELECTED FILE NOT FOUND");
+
+  SensorTable sensors;
+  unsigned event_count = 0;
+  std::uint64_t area_offset = 0;
+  if (const std::optional<TransferHead> head = read_transfer_head(*source)) {
+    sensors = head->sensors;
+    event_count = head->event_count;
+    area_offset = analyzer::kTransferHeaderSize;
+  } else {
+    source.reset();
+    platform::ImageDiskette drives({source_path, {}, {}, {}});
+    DisketteParameters parameters;
+    QuietProgress progress;
+    MemoryImageSink image;
+    const DisketteRead read = read_data_diskette(drives, 0, parameters, progress, image);
+    switch (read.outcome) {
+      case DisketteOutcome::read: break;
+      case DisketteOutcome::incompatible:
+        return failure(exit_code::kIncompatibleDiskette, progress.detail + "*** Error: INCOMPATIBLE EVENT DISKETTE");
+      default: {
+        // Why the image could not serve as a diskette (a damaged ImageDisk file), when it is known.
+        const std::string problem = drives.image_problem(0).empty() ? "" : drives.image_problem(0) + "\n";
+        return failure(exit_code::kDriveError, problem + progress.detail + "*** Error: DRIVE ERROR");
+      }
+    }
+    sensors = read.sensors;
+    event_count = read.event_count;
+    source = std::make_unique<MemoryByteSource>(std::move(image.bytes));
+  }
+
+  std::error_code error;
+  if (fs::equivalent(source_path, output_path, error)) return failure(exit_code::kCannotOpen, cannot_open(output_path));
+  std::ofstream output(output_path, std::ios::binary | std::ios::trunc);
+  if (!output.is_open()) return failure(exit_code::kCannotOpen, cannot_open(output_path));
+
+  AsciiWriter writer(sensors);
+  EventChainReader chain(*source, area_offset, event_count);
+  std::string text;
+  ExportResult result;
+  while (result.code == 0) {
+    const ChainStep step = chain.next();
+    if (step == ChainStep::end) break;
+    if (step == ChainStep::corrupted) {
+      result = failure(exit_code::kCorrupted, "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION");
+      break;
+    }
+    if (step == ChainStep::read_failed) {
+      result = failure(exit_code::kDriveError, "*** Error: DRIVE ERROR");
+      break;
+    }
+    text.clear();
+    writer.write_event(chain.record(), text);
+    output.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  output.close();
+  if (output.fail()) return failure(exit_code::kCannotOpen, "Error: CANNOT WRITE FILE: " + output_path.string() + ".");
+  result.blocks = writer.block_counter() - 1;
+  return result;
+}
+
+}  // namespace qvr::ascii

@@ -21,7 +21,7 @@ constexpr ui::Rect kRenameRect{10, 19, 14, 61};
 constexpr ui::Rect kDeleteRect{10, 19, 14, 60};
 
 constexpr int kNameFieldShown = 28;
-constexpr int kStatusLine = 5;        // the dialogs' last line: progress and working texts
+constexpr int kStatusLine = 5;  // the dialogs' last line: progress and working texts
 constexpr int kCreateStatusWidth = 46;
 constexpr double kPresentInterval = 0.05;  // seconds between screen updates of the progress
 constexpr const char* kTransferKept = "The received data are kept in TEMP.$$$.";
@@ -69,10 +69,12 @@ FittedAlert fitted(const Alert& alert, const std::vector<std::string>& buttons) 
 
   // Every line and the button row with at least one blank on either side.
   int wanted_width = -2;
-  for (const std::string& b : buttons.empty() ? std::vector<std::string>{std::string(ui::kPressSpaceBar)} : buttons) {
+  for (const std::string& b :
+       buttons.empty() ? std::vector<std::string>{std::string(ui::kPressSpaceBar)} : buttons) {
     wanted_width += static_cast<int>(b.size()) + 4 + 2;
   }
-  for (const std::string& line : lines) wanted_width = std::max(wanted_width, static_cast<int>(line.size()));
+  for (const std::string& line : lines)
+    wanted_width = std::max(wanted_width, static_cast<int>(line.size()));
   wanted_width += 2;
   ui::Rect where{alert.top, alert.left, alert.bottom, alert.right};
   if (where.width() < wanted_width) {
@@ -99,7 +101,8 @@ FittedAlert fitted(const Alert& alert, const std::vector<std::string>& buttons) 
   return out;
 }
 
-void show_alert(ui::Context& ui, const Alert& alert, bool beep = true, std::vector<std::string> buttons = {}) {
+void show_alert(ui::Context& ui, const Alert& alert, bool beep = true,
+                std::vector<std::string> buttons = {}) {
   const FittedAlert shown = fitted(alert, buttons);
   ui::alert(ui, shown.text, {.where = shown.where, .buttons = std::move(buttons), .beep = beep});
 }
@@ -117,25 +120,24 @@ bool have_active_location(LocationScreens& s) {
   return s.active.present();
 }
 
-// Shows what a dialog's operation asks for. Returns true when the dialog stays open.
-bool apply(LocationScreens& s, const DialogOutcome& outcome) {
+// Shows what a dialog's operation asks for and takes its new active location.
+void apply(LocationScreens& s, const DialogOutcome& outcome) {
   if (outcome.alert) {
     show_alert(s.ui, *outcome.alert, outcome.beep);
   } else if (outcome.beep) {
     s.ui.beep();
   }
   if (outcome.new_active) set_active(s, *outcome.new_active);
-  return outcome.action == DialogAction::stay;
 }
 
 // The drive letter dialog of Backup and Restore: a one-character field preset to "A". The
 // operation runs on each press of the first button until it closes the dialog.
-using DriveOperation = std::function<DialogOutcome(const std::string& field,
-                                                   const std::function<void(const std::string&)>& working)>;
+using DriveOperation = std::function<DialogOutcome(
+    const std::string& field, const std::function<void(const std::string&)>& working)>;
 
 void run_drive_dialog(LocationScreens& s, const ui::Rect& rect, std::string_view label,
-                               std::string_view action, int field_column, int action_column,
-                               int cancel_column, const DriveOperation& operation) {
+                      std::string_view action, int field_column, int action_column,
+                      int cancel_column, const DriveOperation& operation) {
   ui::Window dialog(s.ui, rect);
   dialog.text(2, 3, label);
   // One character; the field shows a second cell so the cursor can stand after the letter.
@@ -196,9 +198,10 @@ void run_create_location(LocationScreens& s) {
     if (s.ui.quit_requested() || result.cancelled()) return;
     if (result.is(cancel)) {
       const Alert warning = LocationDatabase::cancel_warning();
-      const int chosen = ui::alert(s.ui, warning.text,
-                                   {.where = ui::Rect{warning.top, warning.left, warning.bottom, warning.right},
-                                    .buttons = {LocationDatabase::kRetryButton, LocationDatabase::kDiscardButton}});
+      const int chosen = ui::alert(
+          s.ui, warning.text,
+          {.where = ui::Rect{warning.top, warning.left, warning.bottom, warning.right},
+           .buttons = {LocationDatabase::kRetryButton, LocationDatabase::kDiscardButton}});
       if (chosen != 2) continue;  // RETRY, or Esc: back to the name
       dialog.close();
       if (Status discarded = s.db.discard_transfer_file(); !discarded) {
@@ -250,17 +253,19 @@ void run_create_location(LocationScreens& s) {
 
 void run_backup_location(LocationScreens& s) {
   if (!have_active_location(s)) return;
-  run_drive_dialog(s, kBackupRect, "Enter destination drive letter", "Backup", 35, 8, 26,
-                   [&](const std::string& field, const std::function<void(const std::string&)>& working) {
-                     return s.db.backup(s.active, field, s.drives, working);
-                   });
+  run_drive_dialog(
+      s, kBackupRect, "Enter destination drive letter", "Backup", 35, 8, 26,
+      [&](const std::string& field, const std::function<void(const std::string&)>& working) {
+        return s.db.backup(s.active, field, s.drives, working);
+      });
 }
 
 void run_restore_location(LocationScreens& s) {
-  run_drive_dialog(s, kRestoreRect, "Enter source drive letter", "Restore", 30, 6, 23,
-                   [&](const std::string& field, const std::function<void(const std::string&)>& working) {
-                     return s.db.restore(field, s.drives, working);
-                   });
+  run_drive_dialog(
+      s, kRestoreRect, "Enter source drive letter", "Restore", 30, 6, 23,
+      [&](const std::string& field, const std::function<void(const std::string&)>& working) {
+        return s.db.restore(field, s.drives, working);
+      });
 }
 
 void run_rename_location(LocationScreens& s) {

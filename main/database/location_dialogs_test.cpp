@@ -93,7 +93,8 @@ class LocationDialogsTest : public ::testing::Test {
   fs::path root_ = test_directory();
   DriveMap drives_;
   std::uintmax_t free_ = 100'000'000;
-  LocationDatabase db_{paths(), [this](const fs::path&) -> std::optional<std::uintmax_t> { return free_; }};
+  LocationDatabase db_{paths(),
+                       [this](const fs::path&) -> std::optional<std::uintmax_t> { return free_; }};
   platform::DisplayAdapter adapter_;
   ui::testing::ScriptedInput input_;
   ui::Context ui_{adapter_.text(), input_};
@@ -145,14 +146,14 @@ TEST_F(LocationDialogsTest, CreateShowsProgressThenCreatedMessage) {
 TEST_F(LocationDialogsTest, CreateKeepsTheDataUntilDiscardIsChosen) {
   const auto transfer = small_transfer();
   put_transfer(transfer);
-  input_.key(keys::kEsc);       // ignored
+  input_.key(keys::kEsc);  // ignored
   input_.text("   ");
-  input_.key(keys::kEnter);     // blank name: beep, stay
-  input_.click(13, 46);         // Cancel
+  input_.key(keys::kEnter);  // blank name: beep, stay
+  input_.click(13, 46);      // Cancel
   input_.key(keys::kF1);
-  input_.key(keys::kEnter);     // RETRY
+  input_.key(keys::kEnter);  // RETRY
   input_.click(13, 46);
-  input_.key(keys::kEsc);       // Esc in the warning is RETRY too
+  input_.key(keys::kEsc);  // Esc in the warning is RETRY too
   input_.click(13, 46);
   input_.keys({keys::kRight, keys::kEnter});  // DISCARD DATA
   run_create_location(screens_);
@@ -274,7 +275,8 @@ TEST_F(LocationDialogsTest, SelectWithoutAUsableList) {
   };
   const Case cases[] = {
       {"no list file", [&] { fs::remove(paths().list_file()); }},
-      {"garbage count", [&] {
+      {"garbage count",
+       [&] {
          auto bytes = read_whole_file(paths().list_file()).value();
          put_le_f32(bytes, 262, -3.0f);  // the header's record count
          ASSERT_TRUE(write_file_atomic(paths().list_file(), bytes));
@@ -332,7 +334,7 @@ TEST_F(LocationDialogsTest, RenameKeepsThePlace) {
 TEST_F(LocationDialogsTest, DeletingTheOnlyLocationThenSelectFindsNone) {
   active_ = add_location("Only", small_transfer());
   input_.key(keys::kF1);
-  input_.key(keys::kEnter);               // Delete
+  input_.key(keys::kEnter);                // Delete
   input_.keys({keys::kF1, keys::kSpace});  // Select's alert
   run_delete_location(screens_);
 
@@ -445,9 +447,11 @@ TEST_F(LocationDialogsTest, SizeReportPercentOfTheAnalyzerMemory) {
     run_location_size(screens_);
     const platform::TextBuffer& shot = last_shot();
     EXPECT_EQ(shot.row_text(9).substr(16, 48), std::string(48, ' '));
-    EXPECT_NE(shot.row_text(10).find("There are 2 events in the active location."), std::string::npos);
+    EXPECT_NE(shot.row_text(10).find("There are 2 events in the active location."),
+              std::string::npos);
     EXPECT_NE(shot.row_text(11).find(c.line), std::string::npos);
-    EXPECT_NE(shot.row_text(12).find("The file uses 2.1 kilobytes of disk space."), std::string::npos);
+    EXPECT_NE(shot.row_text(12).find("The file uses 2.1 kilobytes of disk space."),
+              std::string::npos);
     EXPECT_EQ(cells(shot, 15, 24, 34), "< Press space bar to continue... >");
     EXPECT_EQ(shot.cell(8, 16).character, ui::box::kDoubleTopLeft);
   }

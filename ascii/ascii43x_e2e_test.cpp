@@ -64,9 +64,11 @@ TEST_F(Ascii43xTest, TransferFileModeAllEvents) {
   EXPECT_EQ(test::read_file(dir() / "out.asc"), test::expected_ascii(image_));
 }
 
-TEST_F(Ascii43xTest, DisketteModeReadsAnEighteenSectorDumpInDriveA) {
+TEST_F(Ascii43xTest, DisketteModeReadsTheEighteenSectorDumpThatTheSettingsNameDriveA) {
   test::write_file(dir() / "disk.imd", test::imd_disk(test::flat_disk(image_.bytes), 18));
-  auto program = start({}, {{"QVR_DRIVE_A", (dir() / "disk.imd").string()}});
+  const std::string settings = "A:=disk.imd\n";
+  test::write_file(dir() / "PLATFORM.INI", std::vector<std::uint8_t>(settings.begin(), settings.end()));
+  auto program = start({});
   ASSERT_TRUE(program->wait_for("INSERT 431A/432/433 EVENT DISKETTE INTO SOURCE DRIVE"));
   EXPECT_EQ(program->screen.row(3), "                     CHOOSE SOURCE DRIVE:   *DRIVE A");
   program->type("\r");

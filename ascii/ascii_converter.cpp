@@ -266,10 +266,12 @@ AsciiConverter::Answer AsciiConverter::overwrite_question() {
 
 AsciiConverter::Outcome AsciiConverter::read_diskette() {
   const fs::path image = current_directory_ / kImageFileName;
-  std::error_code error;
   // The image file is the program's own: an output of that name would be overwritten by the
   // copy and deleted at the end.
-  if (fs::weakly_canonical(resolve(destination_), error) == fs::weakly_canonical(image, error)) {
+  std::error_code error;
+  const fs::path output = fs::weakly_canonical(resolve(destination_), error);
+  const fs::path own = error ? fs::path() : fs::weakly_canonical(image, error);
+  if (!error && output == own) {
     return {Outcome::failed, exit_code::kCannotOpen, format(kCannotOpen, destination_.c_str())};
   }
   Progress progress(*this);

@@ -295,6 +295,21 @@ TEST_F(ConverterTest, OverwriteQuestion) {
   }
 }
 
+TEST_F(ConverterTest, AnOutputOverItsOwnSourceIsRefused) {
+  put_transfer_file(image_.bytes);
+  const std::vector<std::uint8_t> transfer = test::transfer_file(image_.bytes);
+  console_.type("xTEMP.$$$\r\rTEMP.$$$\r\ryk");
+  EXPECT_EQ(run(SourceMode::transfer_file), exit_code::kCannotOpen);
+  EXPECT_EQ(row(screen_with("Press any key"), 15), "Error: CANNOT OPEN FILE: " + (dir() / "TEMP.$$$").string() + ".");
+  EXPECT_EQ(read_file(dir() / "TEMP.$$$"), std::string(transfer.begin(), transfer.end()));
+
+  console_ = ScriptedConsole();
+  diskette_.insert(0, test::flat_disk(image_.bytes));
+  console_.type("x\r\rev__temp\r\rk");
+  EXPECT_EQ(run(SourceMode::diskette), exit_code::kCannotOpen);
+  EXPECT_EQ(row(screen_with("Press any key"), 15), "Error: CANNOT OPEN FILE: " + (dir() / "ev__temp").string() + ".");
+}
+
 TEST_F(ConverterTest, DiskettesInBothFormatsAndBothDrives) {
   const std::vector<std::uint8_t> flat = test::flat_disk(image_.bytes);
   struct Case {

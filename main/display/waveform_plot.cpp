@@ -56,12 +56,32 @@ LargestSample plot_channel(Painter& painter, const DecodedSamples& samples, int 
   while (i <= last && samples.ticks[static_cast<std::size_t>(i)] < limits.x_low) ++i;
   if (i > last) return largest;
 
-  // Consecutive samples that land on the same pixel add nothing to the line, so only the
-  // first of each such run goes to the painter: the picture is the same, the work far less.
+  // Consecutive samples on one pixel column draw a vertical path, and all such a path covers
+  // is the span between its lowest and highest pixel. So of each run on a column only the
+  // first, the lowest, the highest and the last sample go to the painter: the picture is the
+  // same pixel for pixel, the work a fraction of it on long records.
   std::vector<Point> points;
-  points.reserve(static_cast<std::size_t>(std::min(last - i + 1, 4096)));
-  PixelPoint previous_pixel{};
-  bool have_previous = false;
+  points.reserve(4096);
+  struct Kept {
+    Point point;
+    PixelPoint pixel;
+    int order = 0;
+  };
+  Kept run_first, run_low, run_high, run_last;
+  bool in_run = false;
+  auto push = [&](const Kept& k) {
+    if (!points.empty() && painter.to_pixel(points.back()) == k.pixel) return;
+    points.push_back(k.point);
+  };
+  auto flush = [&] {
+    if (!in_run) return;
+    push(run_first);
+    const bool low_first = run_low.order <= run_high.order;
+    push(low_first ? run_low : run_high);
+    push(low_first ? run_high : run_low);
+    push(run_last);
+    in_run = false;
+  };
   for (int j = i; j <= last; ++j) {
     const auto index = static_cast<std::size_t>(j);
     const std::int32_t value = samples.values[index];
@@ -71,14 +91,20 @@ LargestSample plot_channel(Painter& painter, const DecodedSamples& samples, int 
       largest.tick = tick;
     }
     const Point p{tick, value * waveform_scale};
-    const PixelPoint pixel = painter.to_pixel(p);
-    if (!have_previous || pixel != previous_pixel) {
-      points.push_back(p);
-      previous_pixel = pixel;
-      have_previous = true;
+    const Kept k{p, painter.to_pixel(p), j};
+    if (in_run && k.pixel.x != run_first.pixel.x) flush();
+    if (!in_run) {
+      run_first = run_low = run_high = k;
+      in_run = true;
+    } else {
+      // Screen rows grow downwards: the lowest pixel row number is the highest point.
+      if (k.pixel.y > run_low.pixel.y) run_low = k;
+      if (k.pixel.y < run_high.pixel.y) run_high = k;
     }
+    run_last = k;
     if (tick > limits.x_high) break;
   }
+  flush();
   if (points.size() == 1) {
     painter.pset(points.front(), colour);
   } else {

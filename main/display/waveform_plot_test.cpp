@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace qvr::display {
 namespace {
 
@@ -91,6 +94,35 @@ TEST(WaveformPlot, FirstOfEqualLargestValuesWins) {
   // Every value below the start of -10000 leaves it at tick 0.
   samples.values = {-20000, -20000, -20000, -20000};
   EXPECT_EQ(plot_channel(s.painter, samples, 0, 3, 1, 12).tick, 0);
+}
+
+}  // namespace
+}  // namespace qvr::display
+
+namespace qvr::display {
+namespace {
+
+// Many samples to a pixel column (a 4 s record on 590 pixels, with fast runs) are drawn
+// exactly as the line through every one of them.
+TEST(WaveformPlot, DenseRecordsLookTheSameAsTheFullLine) {
+  DecodedSamples samples;
+  std::int32_t tick = 0;
+  for (int i = 0; i < 30000; ++i) {
+    const bool fast = i % 997 > 980;
+    tick = fast ? tick + 1 : (tick & ~255) + 256;
+    samples.ticks.push_back(tick);
+    const double wave = 700 * std::sin(i * 0.0523) + 300 * std::sin(i * 0.71);
+    samples.values.push_back(static_cast<std::int32_t>(wave) * (fast ? 3 : 1));
+  }
+  const View view{0, static_cast<double>(tick), -2500, 2500};
+  Screen fast_path, full_line;
+  fast_path.window(view);
+  full_line.window(view);
+  plot_channel(fast_path.painter, samples, 0, 29999, 1.0, 12);
+  std::vector<platform::Point> all;
+  for (std::size_t i = 0; i < samples.ticks.size(); ++i) all.push_back({samples.ticks[i], samples.values[i]});
+  full_line.painter.polyline(all, 12);
+  EXPECT_EQ(fast_path.adapter.planes(), full_line.adapter.planes());
 }
 
 }  // namespace

@@ -188,6 +188,23 @@ HeaderFields busy(std::uint16_t number) {
   return h;
 }
 
+// Distinct bytes in the header fields a helper leaves zero (the long at 8, the word at 32, the
+// bytes 41 to 47), so that a field swapped or left alone by mistake shows.
+void scribble(std::vector<std::uint8_t>& record) {
+  for (std::size_t i : {8, 9, 10, 11, 32, 33, 41, 42, 43, 44, 45, 46, 47}) {
+    record[i] = static_cast<std::uint8_t>(0x11 * (i % 15) + 3);
+  }
+}
+
+// The same for the head of the data area: every byte but the end address gets its own value,
+// so that no swapped field reads the same both ways.
+void scribble_head(std::vector<std::uint8_t>& file) {
+  for (std::size_t i = 0; i < 1280; ++i) {
+    if (i >= 1132 && i < 1136) continue;
+    file[256 + i] = static_cast<std::uint8_t>(i * 7 + 1);
+  }
+}
+
 void set_channels(HeaderFields& h, const std::array<std::uint8_t, 4>& bytes) {
   std::copy(bytes.begin(), bytes.end(), h.channel_bytes);
 }
@@ -226,10 +243,15 @@ std::vector<std::vector<std::uint8_t>> unusual_records() {
   setup.sensors = {{500, 0, "KPA", 11}, {4095, 0xF001, "DEGF", 33}};
   auto initial_rms = test::rms(initial, blocks, &setup);
   initial_rms[186] = 0xFF;  // only the low byte is the update mask
+  for (std::size_t i = 0; i < 4; ++i) {
+    initial_rms[90 + 20 * i + 2] = static_cast<std::uint8_t>(0x10 + i);  // block +2, kept as received
+  }
+  for (std::size_t i = 192; i < 212; ++i) initial_rms[i] = static_cast<std::uint8_t>(i);  // setup +4 to +23
   records.push_back(initial_rms);
   HeaderFields no_blocks = busy(7);
   no_blocks.transition_word = 0x9999;
   records.push_back(test::rms(no_blocks, blocks));
+  for (auto& record : records) scribble(record);
   return records;
 }
 
@@ -241,6 +263,7 @@ TEST(ConversionLayout, GraphFileSwapsExactlyTheKnownFieldsAndRegroupsSamples) {
     files.emplace_back(name, scenario_file(name));
   }
   files.emplace_back("unusual records", test::transfer_file(unusual_records(), 7));
+  scribble_head(files.back().second);
   for (const auto& [name, file] : files) {
     ASSERT_FALSE(file.empty()) << name;
     ConversionOutcome out = convert(file);
@@ -606,8 +629,11 @@ TEST(ConversionLayout, BackFillSpansOpenedLater) {
   first.low[0] = 1100;
   first.sensor_mask = 0x02;
   first.sensors = {{1000, 0, "KW", 7}};
+  HeaderFields initial_rms_a = initial_rms;
+  set_channels(initial_rms_a, {0x84, 0x04, 0x04, 0x04});  // B no longer listed
   InitialSetup second;
   second.high[0] = 1400;
+  second.high[1] = 1500;
 
   const std::vector<std::vector<std::uint8_t>> records = {
       test::simple(initial_frequency, 0x01),       // 2: closes the span open from the start
@@ -619,14 +645,14 @@ TEST(ConversionLayout, BackFillSpansOpenedLater) {
       test::simple(initial_frequency, 0x01),        // 10: closes the span 4 to 9
       test::waveform(spanning, {0x0001, 0x0002}, {{}, {}}),  // 11, 12: opens a span at 11
       test::simple(valid_frequency, 0x01),          // 13: closes nothing
-      test::rms(initial_rms, blocks, &second),      // 14, 15
-      test::simple(initial_frequency, 0x01),        // 16: closes the span 11 to 15
+      test::rms(initial_rms_a, blocks, &second),    // 14
+      test::simple(initial_frequency, 0x01),        // 15: closes the span 11 to 14
   };
   const auto pos = positions(records);
   ConversionOutcome out = convert(test::transfer_file(records, 3));
   ASSERT_TRUE(out.ok()) << out.message;
   const auto& ix = out.location.index.records;
-  ASSERT_EQ(ix.size(), 15u);
+  ASSERT_EQ(ix.size(), 14u);
   auto record = [&](int n) -> const IndexRecord& { return ix.at(static_cast<std::size_t>(n - 2)); };
 
   EXPECT_EQ(record(3).setup_offset, kFirstSetupPosition);  // before the span: untouched
@@ -641,10 +667,11 @@ TEST(ConversionLayout, BackFillSpansOpenedLater) {
   EXPECT_FLOAT_EQ(record(6).high_limit, 0.0f);
   EXPECT_EQ(record(7).type, kTypeSensor);
   EXPECT_EQ(record(7).setup_offset, pos[5] + 252);  // sensor 2's entry brought by record 8
-  // The span from 11 runs past the valid frequency event at 13 to the one at 16.
+  // The span from 11 runs past the valid frequency event at 13 to the one at 15.
   for (int n : {11, 12}) EXPECT_EQ(record(n).setup_offset, pos[9] + 188) << n;
   EXPECT_FLOAT_EQ(record(11).high_limit, 140.0f);
-  EXPECT_FLOAT_EQ(record(12).high_limit, 0.0f);  // B has no limits in the second setup
+  // B is not listed in the second INITIAL_RMS record: its limits become 0, whatever the setup holds.
+  EXPECT_FLOAT_EQ(record(12).high_limit, 0.0f);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST(Terminal, BytesBecomeKeyCodes) {
       got.push_back(*key);
     }
     EXPECT_EQ(got, c.keys);
-    EXPECT_EQ((*terminal)->read_key(0.03), std::nullopt);
+    EXPECT_EQ((*terminal)->waiting_key(), std::nullopt);
   }
 }
 

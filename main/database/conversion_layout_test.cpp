@@ -598,9 +598,9 @@ TEST(ConversionLayout, PreviousRmsAcrossWaveformAndRmsRecords) {
   EXPECT_FLOAT_EQ(ix[5].previous_rms, 0.0f);    // W4 B: R3's header word for B is 0
 }
 
-// Back-fill spans after the first one: opened by a waveform with word 28 FFFFh, not closed by
-// a frequency record with a valid "from" count, closed by one without; RMS records and the
-// waveform written before the span keep what they had.
+// Back-fill spans after the first one: opened by a waveform with word 28 FFFFh or a sensor
+// event without a "from" value, not closed by a frequency record with a valid "from" count,
+// closed by one without; RMS records and the waveform written before the span keep what they had.
 TEST(ConversionLayout, BackFillSpansOpenedLater) {
   HeaderFields initial_frequency = busy(1);
   initial_frequency.words[0] = 0xFFFF;
@@ -634,6 +634,11 @@ TEST(ConversionLayout, BackFillSpansOpenedLater) {
   InitialSetup second;
   second.high[0] = 1400;
   second.high[1] = 1500;
+  HeaderFields sensor_none = sensor;
+  sensor_none.words[1] = 0xFFFF;  // no "from" value: opens a span
+  InitialSetup third;
+  third.sensor_mask = 0x02;
+  third.sensors = {{2000, 0, "KVAR", 9}};
 
   const std::vector<std::vector<std::uint8_t>> records = {
       test::simple(initial_frequency, 0x01),       // 2: closes the span open from the start
@@ -647,12 +652,15 @@ TEST(ConversionLayout, BackFillSpansOpenedLater) {
       test::simple(valid_frequency, 0x01),          // 13: closes nothing
       test::rms(initial_rms_a, blocks, &second),    // 14
       test::simple(initial_frequency, 0x01),        // 15: closes the span 11 to 14
+      test::simple(sensor_none, 0x02),              // 16: opens a span at 16
+      test::rms(initial_rms_a, blocks, &third),     // 17: a new entry for sensor 2
+      test::simple(initial_frequency, 0x01),        // 18: closes the span 16 to 17
   };
   const auto pos = positions(records);
   ConversionOutcome out = convert(test::transfer_file(records, 3));
   ASSERT_TRUE(out.ok()) << out.message;
   const auto& ix = out.location.index.records;
-  ASSERT_EQ(ix.size(), 14u);
+  ASSERT_EQ(ix.size(), 17u);
   auto record = [&](int n) -> const IndexRecord& { return ix.at(static_cast<std::size_t>(n - 2)); };
 
   EXPECT_EQ(record(3).setup_offset, kFirstSetupPosition);  // before the span: untouched
@@ -672,6 +680,7 @@ TEST(ConversionLayout, BackFillSpansOpenedLater) {
   EXPECT_FLOAT_EQ(record(11).high_limit, 140.0f);
   // B is not listed in the second INITIAL_RMS record: its limits become 0, whatever the setup holds.
   EXPECT_FLOAT_EQ(record(12).high_limit, 0.0f);
+  EXPECT_EQ(record(16).setup_offset, pos[12] + 252);  // the entry of record 17
 }
 
 }  // namespace

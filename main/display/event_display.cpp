@@ -537,11 +537,13 @@ bool EventDisplay::start(const EventRequest& request) {
 
 bool EventDisplay::handle_key(int key) { return state_->handle(key); }
 
+void EventDisplay::track_pointer() { state_->cursors.follow_pointer(); }
+
 void EventDisplay::run_key_loop() {
   State& s = *state_;
   platform::Console& console = s.context.console;
   for (;;) {
-    s.cursors.follow_pointer();
+    track_pointer();
     const int key = console.keys().read_key();
     if (console.quit_requested()) return;
     if (key == keys::kNone) {

@@ -121,6 +121,9 @@ class EventDisplay {
   // Acts on one key of the common key reader (255: the left click the mouse recorded).
   // False when the key leaves the display.
   bool handle_key(int key);
+  // What every pass of the key loop does before it looks for a key: an active rubber band
+  // follows the pointer.
+  void track_pointer();
   // Reads and handles keys until the user leaves (or the input ends).
   void run_key_loop();
   // Clears the screen and goes back to the text screen (not after a start from a trend plot).

@@ -283,6 +283,30 @@ TEST(EventDisplay, HelpOnAWaveformShowsTopicFour) {
   EXPECT_EQ(topics, std::vector<int>{4});
 }
 
+// A box dragged with the mouse: a press starts the band, the band follows the pointer on each
+// pass of the key loop, a second press zooms into the box at once.
+TEST(EventDisplay, RubberBandZoomsIntoTheDraggedBox) {
+  DisplayFixture f(kDayScenario);
+  ASSERT_TRUE(f.display().start(EventRequest::by_number(3)));
+  const View whole = f.display().status().view;
+  using platform::InputKind;
+  platform::KeyReader& reader = f.console().keys();
+  f.input().push_mouse(InputKind::LeftPress, 25 + 100, 100);
+  ASSERT_EQ(reader.read_key(), keys::kLeftClick);
+  f.display().handle_key(keys::kLeftClick);
+  f.input().push_mouse(InputKind::MouseMove, 25 + 300, 200);
+  EXPECT_EQ(reader.read_key(), keys::kNone);
+  f.display().track_pointer();
+  f.input().push_mouse(InputKind::LeftPress, 25 + 300, 200);
+  ASSERT_EQ(reader.read_key(), keys::kLeftClick);
+  f.display().handle_key(keys::kLeftClick);
+  const EventDisplayStatus s = f.display().status();
+  EXPECT_EQ(s.zoom_level, 1);
+  const double ticks_per_pixel = (whole.x_right - whole.x_left) / 589;
+  EXPECT_NEAR(s.view.x_left, 100 * ticks_per_pixel, 2 * ticks_per_pixel);
+  EXPECT_NEAR(s.view.x_right, 300 * ticks_per_pixel, 2 * ticks_per_pixel);
+}
+
 TEST(EventDisplay, RunEndsWhenTheInputEnds) {
   DisplayFixture f(kDayScenario);
   f.input().push_key('F');

@@ -2,12 +2,16 @@
 
 #include <cstdlib>
 #include <memory>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "launcher/driver_registers.h"
 #include "main/database/data_disk_dialog.h"
 #include "main/database/location_dialogs.h"
+#include "main/display/event_display.h"
+#include "main/shell/help_viewer.h"
+#include "main/ui/alert.h"
 #include "main/output/default_frequency_dialog.h"
 #include "launcher/resident_driver.h"
 #include "main/shell/free_memory.h"
@@ -68,6 +72,42 @@ void change_default_frequency(shell::ShellState& state) {
                                        [&state](int tenths) { return state.help.set_default_frequency(tenths); });
 }
 
+// Events -> View By Number / View By Date And Time: the event display at the chosen event.
+// Its Screen Setup values live for the whole run; the Events menu has just set the scale
+// back to automatic.
+void show_event(shell::ShellState& state, const shell::EventRequest& request,
+                display::EventDisplaySettings& settings) {
+  if (state.run.event_display_scale.automatic) settings.fixed_limits = false;
+  int frequency_tenths = state.help.default_frequency_tenths();
+  display::EventDisplayContext context{
+      .console = state.console,
+      .colours = state.colours,
+      .paths = state.database.paths(),
+      .active = state.active,
+      .settings = settings,
+      .help_topic = state.run.help_topic,
+      .default_frequency_tenths = frequency_tenths,
+      .hooks =
+          {
+              .print_screen = {},
+              .harmonic_screen = {},
+              .show_help = [&state](ui::Context& ui, int topic) { shell::show_help_page(ui, state.help, topic); },
+              .redraw_main_screen = state.redraw_main_screen,
+          },
+  };
+  const display::EventRequest display_request =
+      request.event_number == display::EventRequest::kSearchByDate
+          ? display::EventRequest::by_moment(request.search_day, request.search_hundredths)
+          : display::EventRequest::by_number(request.event_number);
+  display::run_event_display(context, display_request);
+
+  state.run.event_display_scale = {!settings.fixed_limits, settings.low_limit, settings.high_limit};
+  if (frequency_tenths != state.help.default_frequency_tenths()) {
+    const Status stored = state.help.set_default_frequency(frequency_tenths);
+    if (!stored) ui::alert(state.ui, stored.error());
+  }
+}
+
 }  // namespace
 
 shell::ProgramEnvironment system_environment(const std::filesystem::path& program_directory,
@@ -111,8 +151,12 @@ void wire_subsystems(shell::ProgramEnvironment& environment) {
     table.set(shell::kEventsMenu, kChangeDefaultFrequency, change_default_frequency);
     table.set(shell::kDiskMenu, kReadDataDisk, read_data_disk);
   };
-  environment.wire_state = [](shell::ShellState& state) {
+  auto display_settings = std::make_shared<display::EventDisplaySettings>();
+  environment.wire_state = [display_settings](shell::ShellState& state) {
     state.select_location = location_item(database::run_select_location);
+    state.show_event = [display_settings](shell::ShellState& s, const shell::EventRequest& request) {
+      show_event(s, request, *display_settings);
+    };
   };
 }
 

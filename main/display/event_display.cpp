@@ -256,6 +256,9 @@ struct EventDisplay::State {
       base_range = {context.settings.low_limit, context.settings.high_limit};
       ratio = 1;
     }
+    // A damaged record (values or scale that are no numbers) is shown on the range 0 to 1.
+    if (!std::isfinite(base_range.bottom) || !std::isfinite(base_range.top)) base_range = {0, 1};
+    if (!std::isfinite(ratio) || ratio <= 0) ratio = 1;
     const double first_last_tick = first.data.samples.last_tick();
     for (ChannelCurve& c : curves) {
       c.factor = first_last_tick > 0 ? c.data.samples.last_tick() / first_last_tick : 1.0;

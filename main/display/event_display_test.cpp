@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 #include "main/display/button_bar.h"
 #include "main/display/display_test_support.h"
@@ -305,6 +306,26 @@ TEST(EventDisplay, RubberBandZoomsIntoTheDraggedBox) {
   const double ticks_per_pixel = (whole.x_right - whole.x_left) / 589;
   EXPECT_NEAR(s.view.x_left, 100 * ticks_per_pixel, 2 * ticks_per_pixel);
   EXPECT_NEAR(s.view.x_right, 300 * ticks_per_pixel, 2 * ticks_per_pixel);
+}
+
+// Index records damaged anywhere (positions, counts, types, values) are shown or passed over;
+// none may read outside the files or hang (the sanitizer build checks the reads).
+TEST(EventDisplay, DamagedIndexRecordsAreShownWithoutHarm) {
+  const database::ConvertedLocation good = testing::location_from_scenario(testing::shipped_scenario("demo.json"));
+  const std::vector<std::uint8_t> clean = good.index.encode();
+  std::mt19937 random(4301);
+  std::uniform_int_distribution<std::size_t> position(database::kIndexRecordSize, clean.size() - 1);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 12; ++round) {
+    DisplayFixture f(testing::shipped_scenario("demo.json"));
+    std::vector<std::uint8_t> damaged = clean;
+    for (int i = 0; i < 40; ++i) damaged[position(random)] = static_cast<std::uint8_t>(byte(random));
+    testing::write_bytes(f.context().paths.index_file("0001"), damaged);
+    f.settings().overlaid_curves = round % 2 == 1;
+    if (!f.display().start(EventRequest::by_number(1))) continue;
+    for (int step = 0; step < 40; ++step) f.keys_in({'F'});
+    f.keys_in({'Z', 'Z', 'R', 'R', 'R'});
+  }
 }
 
 TEST(EventDisplay, RunEndsWhenTheInputEnds) {

@@ -13,23 +13,26 @@ using platform::Point;
 
 void draw_grid(Painter& painter, const View& view, double vertical_scale, double horizontal_us,
                int colour) {
-  if (vertical_scale > 0) {
-    const double bottom = std::min(view.y_bottom, view.y_top);
-    const double top = std::max(view.y_bottom, view.y_top);
+  // More lines than the plot has pixel rows or columns would only fill it; a damaged record
+  // can ask for billions.
+  constexpr int kMaxLines = 600;
+  const double bottom = std::min(view.y_bottom, view.y_top);
+  const double top = std::max(view.y_bottom, view.y_top);
+  if (vertical_scale > 0 && std::isfinite(bottom) && std::isfinite(top) && std::isfinite(vertical_scale)) {
     const double first = std::floor(bottom / vertical_scale);
     // Counted by index, so that no rounding builds up along the way.
-    for (double k = first;; k += 1) {
-      const double y = k * vertical_scale;
+    for (int k = 0; k < kMaxLines; ++k) {
+      const double y = (first + k) * vertical_scale;
       if (y > top + vertical_scale * 1e-9) break;
       const bool zero = std::fabs(y) <= kZeroLineTolerance;
       painter.line({view.x_left, y}, {view.x_right, y}, colour, zero ? kZeroLineStyle : kGridStyle);
     }
   }
   const double step = ticks_per_division(horizontal_us);
-  if (step > 0) {
+  if (step > 0 && std::isfinite(view.x_left) && std::isfinite(view.x_right)) {
     const double low = view.y_bottom - vertical_scale;
     const double high = view.y_top + vertical_scale;
-    for (int k = 1;; ++k) {
+    for (int k = 1; k <= kMaxLines; ++k) {
       const double x = view.x_left + k * step;
       if (x > view.x_right) break;
       painter.line({x, low}, {x, high}, colour, kGridStyle);

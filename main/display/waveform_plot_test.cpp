@@ -127,3 +127,21 @@ TEST(WaveformPlot, DenseRecordsLookTheSameAsTheFullLine) {
 
 }  // namespace
 }  // namespace qvr::display
+
+namespace qvr::display {
+namespace {
+
+// A damaged record's range (no number, or far beyond any real signal) draws a bounded grid.
+TEST(WaveformPlot, GridOfADamagedRangeEnds) {
+  Screen s;
+  const double nan = std::nan("");
+  for (const View& v : {View{0, 7200, -1e30, 1e30}, View{0, 7200, nan, nan}, View{nan, nan, 0, 1}}) {
+    (void)s.painter.set_viewport(kArea);
+    (void)s.painter.set_window({0, -1, 7200, 1});
+    draw_grid(s.painter, v, vertical_scale_for(v.y_top - v.y_bottom), 25, 7);
+  }
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace qvr::display

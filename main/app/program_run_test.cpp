@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "main/app/program_wiring.h"
+#include "main/shell/shell_test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,13 +41,15 @@ class ProgramRun : public ::testing::Test {
     fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", directory_ / "433QVR.HLP");
   }
 
-  // Runs program with one argument (or none) in the program directory, with the script.
-  Finished run(const fs::path& program, const std::vector<std::string>& arguments, const std::string& script) {
-    std::ofstream(directory_ / "keys.txt") << script;
-    const fs::path output = directory_ / "output.txt";
+  // Runs program with its arguments in the program directory (or dir), with the script.
+  Finished run(const fs::path& program, const std::vector<std::string>& arguments, const std::string& script,
+               fs::path dir = {}) {
+    if (dir.empty()) dir = directory_;
+    std::ofstream(dir / "keys.txt") << script;
+    const fs::path output = dir / "output.txt";
     const pid_t child = fork();
     if (child == 0) {
-      if (chdir(directory_.c_str()) != 0) _exit(126);
+      if (chdir(dir.c_str()) != 0) _exit(126);
       const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 1);
       dup2(fd, 2);
@@ -63,6 +68,7 @@ class ProgramRun : public ::testing::Test {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(output)};
   }
 
+  void import_demo_location(const fs::path& dir);
   std::string dump(const char* name) const { return read_text(directory_ / name); }
   // Line r (1-based) of a dumped screen.
   static std::string line(const std::string& screen, int r) {
@@ -137,6 +143,60 @@ TEST_F(ProgramRun, HelpFileMarkWithBit7SetIsAcceptedAnyOtherEndsTheProgram) {
     EXPECT_EQ(fs::exists(directory_ / "after.txt"), accepted);
     fs::remove(directory_ / "after.txt");
   }
+}
+
+// A location imported into dir the way ./run makes the demo one.
+void ProgramRun::import_demo_location(const fs::path& dir) {
+  const fs::path transfer = dir / "DEMO.TRN";
+  ASSERT_EQ(run(kBin / "qvrsim", {QVR_SOURCE_DIR "/tools/qvrsim/scenarios/demo.json", "--transfer", transfer.string()},
+                "", dir)
+                .exit_code,
+            0);
+  ASSERT_EQ(run(kBin / "qvrtool", {"import", "DEMO.TRN", "Demo feeder"}, "", dir).exit_code, 0);
+}
+
+TEST_F(ProgramRun, SelectingALocationPutsItsNameOnTheStatusLine) {
+  import_demo_location(directory_);
+
+  const Finished done = run(kBin / "433qvr", {}, R"(Alt-L
+type "s"
+Enter
+dump selected.txt
+Alt-X
+type "y"
+)");
+
+  EXPECT_EQ(done.exit_code, 0) << done.output;
+  EXPECT_TRUE(has(line(dump("selected.txt"), 25), "Demo feeder")) << dump("selected.txt");
+}
+
+TEST_F(ProgramRun, ViewByNumberOpensTheEventDisplayAndLeavingItGivesBackTheMenu) {
+  namespace keys = qvr::platform::keys;
+  qvr::shell::testing::ProgramRun program("wired_events");
+  import_demo_location(program.directory);
+  qvr::app::wire_subsystems(program.environment);
+  bool graphics_shown = false;
+  std::string menu_row;
+  std::string status_row;
+  program.script.key(keys::alt_letter('L'))
+      .text("s")
+      .key(keys::kEnter)
+      .key(keys::alt_letter('E'))
+      .text("n7")
+      .key(keys::kEnter)
+      .then([&] { graphics_shown = program.console->display().mode() == qvr::platform::VideoMode::Graphics; })
+      .text("x")
+      .idle(1.0)
+      .then([&] {
+        menu_row = program.row(1);
+        status_row = program.row(25);
+      });
+
+  program.run("/PDLOAD");
+
+  EXPECT_TRUE(graphics_shown);
+  EXPECT_TRUE(has(menu_row, "Locations")) << menu_row;
+  EXPECT_TRUE(has(status_row, "Demo feeder")) << status_row;
 }
 
 }  // namespace

@@ -35,11 +35,14 @@ TEST(StartUp, WithoutPdloadOnlyTheMessageAndThePlotCacheRemoved) {
   ProgramRun run("no_pdload");
   write_bytes(run.directory / "CACHE.DAT", "old");
   write_bytes(run.directory / "CACHE.ID", "old");
+  int drivers_installed = 0;
+  run.environment.install_driver = [&] { ++drivers_installed; };
 
   EXPECT_EQ(run.run("/B /F:50"), 0);
 
   EXPECT_EQ(run.text_screen.str(), "Please run 433QVR.EXE instead !\n");
   EXPECT_EQ(run.console, nullptr) << "no window opens";
+  EXPECT_EQ(drivers_installed, 0);
   EXPECT_TRUE(run.commands.empty());
   EXPECT_FALSE(fs::exists(run.directory / "433QVR.CNF"));
   EXPECT_FALSE(fs::exists(run.directory / "CACHE.DAT"));
@@ -55,11 +58,15 @@ TEST(StartUp, FirstStartCreatesTheConfigFileRunsPxAndExitRemovesThePlotCache) {
     write_bytes(run.directory / "CACHE.DAT", "plot data");
     write_bytes(run.directory / "CACHE.ID", "id");
   });
+  std::vector<std::string> driver_events;
+  run.environment.install_driver = [&] { driver_events.push_back(run.console == nullptr ? "installed" : "late"); };
+  run.environment.remove_driver = [&] { driver_events.push_back("removed"); };
 
   EXPECT_EQ(run.run("/PDLOAD"), 0);
 
   EXPECT_TRUE(menu_shown);
   EXPECT_EQ(run.commands, std::vector<std::string>{"PX"});
+  EXPECT_EQ(driver_events, (std::vector<std::string>{"installed", "removed"}));
   const std::vector<std::uint8_t> config = file_bytes(run.directory / "433QVR.CNF");
   ASSERT_EQ(config.size(), 422u);
   EXPECT_EQ(config[0], 1);    // direct link: no initialization

@@ -1,0 +1,142 @@
+// The serial ports COM1 and COM2: open at 1200 to 9600 baud, 8 data bits, no parity, 1 stop
+// bit, raw bytes; write; count the received bytes waiting; read them; the clear-to-send line;
+// close.
+//
+// Two backends behind one interface:
+//   - a POSIX terminal device (/dev/ttyS*, /dev/ttyUSB*, one side of a pseudo-terminal),
+//     opened raw through termios; the bytes waiting come from FIONREAD and clear-to-send from
+//     TIOCMGET (a device without modem lines, such as a pty, is always clear to send);
+//   - an in-memory port for tests, whose received bytes arrive at given moments of the
+//     program's clock and whose peer (a simulated remote) answers what the program writes.
+//
+// The data-set-ready and carrier-detect lines are never watched (CLOCAL). A modem link asks
+// for clear-to-send on every write: the write waits up to one second for the line and fails
+// when it stays off. Closing the port drops DTR, which makes a modem end its call.
+//
+// Nothing here waits for input together with the keyboard; platform/serial_wait.h does that.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "platform/clock.h"
+#include "platform/settings.h"
+#include "platform/virtual_clock.h"
+
+namespace qvr::platform {
+
+struct SerialSettings {
+  int baud = 9600;                  // 1200, 2400, 4800 or 9600
+  bool watch_clear_to_send = false;  // modem link: every write waits for clear-to-send
+  double clear_to_send_seconds = 1.0;  // how long a write waits for the line
+};
+
+// True for the baud rates a port opens at.
+bool is_supported_baud(int baud);
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+
+  // Sends the bytes, all of them. Fails (and sends nothing more) when the port is closed,
+  // the device reports an error, or clear-to-send is watched and stays off.
+  virtual Status write(std::span<const std::uint8_t> bytes) = 0;
+  Status write(std::string_view text);
+  Status write_byte(std::uint8_t byte);
+
+  // How many received bytes are waiting to be read (0 when closed).
+  virtual std::size_t bytes_waiting() = 0;
+  // Takes up to max_bytes of the bytes waiting, oldest first; never waits.
+  virtual std::vector<std::uint8_t> read(std::size_t max_bytes) = 0;
+  std::vector<std::uint8_t> read_all() { return read(bytes_waiting()); }
+
+  // The state of the clear-to-send line.
+  virtual bool clear_to_send() = 0;
+
+  // Blocks until at least one byte is waiting or timeout_seconds have passed; true when a
+  // byte is waiting. Returns at once when a byte already waits or the port is closed.
+  virtual bool wait_readable(double timeout_seconds) = 0;
+
+  // For a port that knows in advance when its next byte arrives (the test port): that
+  // moment on the program's clock. Waits then sleep on the clock up to it instead of
+  // blocking on a device. nullopt: unknown (a device), or nothing more will come.
+  virtual std::optional<double> next_arrival_seconds() const { return std::nullopt; }
+
+  virtual void close() = 0;
+  virtual bool is_open() const = 0;
+};
+
+// Opens a terminal device raw at the given settings.
+Result<std::unique_ptr<SerialPort>> open_serial_device(const std::string& device_path,
+                                                       const SerialSettings& settings);
+
+// The device path behind COM1 or COM2 (port_number 1 or 2) in the platform settings.
+Result<std::string> serial_device_path(const Settings& settings, int port_number);
+
+// Opens COM1 or COM2 through the platform settings.
+Result<std::unique_ptr<SerialPort>> open_com_port(const Settings& settings, int port_number,
+                                                  const SerialSettings& options);
+
+// A port in memory, on the program's clock. Bytes given to deliver() become waiting at their
+// moment; what the program writes is recorded and handed to the peer, which may deliver
+// answers. With a virtual clock, wait_readable() moves the clock forward instead of blocking.
+class MemorySerialPort final : public SerialPort {
+ public:
+  // Called for every write with the bytes written; the peer answers through deliver().
+  using Peer = std::function<void(MemorySerialPort& port, std::span<const std::uint8_t> bytes)>;
+
+  explicit MemorySerialPort(Clock& clock, VirtualClock* virtual_clock = nullptr,
+                            SerialSettings settings = {});
+
+  void set_peer(Peer peer) { peer_ = std::move(peer); }
+  // Makes bytes arrive delay_seconds from now (0: at once), after any arriving earlier.
+  void deliver(std::span<const std::uint8_t> bytes, double delay_seconds = 0);
+  void deliver(std::string_view text, double delay_seconds = 0);
+  void set_clear_to_send(bool on) { clear_to_send_ = on; }
+  // Makes every later write fail, as a device that has gone away.
+  void set_write_failure(bool fail) { write_failure_ = fail; }
+  // Everything the program has written, in order.
+  const std::vector<std::uint8_t>& sent() const { return sent_; }
+  void clear_sent() { sent_.clear(); }
+  // Bytes delivered that have not been read yet, arrived or not.
+  std::size_t bytes_pending() const { return arrivals_.size(); }
+  // Drops bytes that have not arrived yet (a peer that stops talking).
+  void drop_pending() { arrivals_.clear(); }
+
+  Status write(std::span<const std::uint8_t> bytes) override;
+  std::size_t bytes_waiting() override;
+  std::vector<std::uint8_t> read(std::size_t max_bytes) override;
+  bool clear_to_send() override { return clear_to_send_; }
+  bool wait_readable(double timeout_seconds) override;
+  std::optional<double> next_arrival_seconds() const override;
+  void close() override { open_ = false; }
+  bool is_open() const override { return open_; }
+
+ private:
+  struct Arrival {
+    double at_seconds;
+    std::uint8_t byte;
+  };
+
+  Clock& clock_;
+  VirtualClock* virtual_clock_;
+  SerialSettings settings_;
+  Peer peer_;
+  std::deque<Arrival> arrivals_;
+  std::vector<std::uint8_t> sent_;
+  bool clear_to_send_ = true;
+  bool write_failure_ = false;
+  bool open_ = true;
+  bool in_peer_ = false;
+};
+
+}  // namespace qvr::platform

@@ -166,7 +166,8 @@ TEST_F(DataDiskReaderTest, ProgressWindowLines) {
       {7, 0, "Track 1 of 1"},
   };
   EXPECT_EQ(lines, expected);
-  const ByteView header(transfer_file());
+  const auto transfer = transfer_file();
+  const ByteView header(transfer);
   EXPECT_EQ(header.text(65, 24), "E300E30003/01/9612:20:50");
 }
 

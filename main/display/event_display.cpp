@@ -343,10 +343,12 @@ struct EventDisplay::State {
       return;
     }
     if (all_kinds && both_kinds()) screen.blank(kSummaryRow, kLineStart, kLineWidth);
-    bool voltage = false;
-    bool current = false;
+    // Hiding the cursors reprints a text for each kind the curves were drawn with (the kinds
+    // gathered from the channels in the mask), so that the line reads as it did before.
+    bool voltage = all_kinds && (kinds & kVoltageKind) != 0;
+    bool current = all_kinds && (kinds & kCurrentKind) != 0;
     for (const ChannelCurve& c : curves) {
-      if (!c.shown && !all_kinds) continue;
+      if (all_kinds || !c.shown) continue;
       (c.current ? current : voltage) = true;
     }
     if (!voltage && !current) return;

@@ -1,10 +1,14 @@
 #include "launcher/resident_driver.h"
 
+#include <algorithm>
+#include <string>
+
 namespace qvr::launcher {
 namespace {
 
 constexpr std::uint16_t kDone = 0;
 constexpr std::uint16_t kFailed = 1;
+constexpr std::uint16_t kPictureNotWritten = 2;
 
 std::uint16_t result(bool done) { return done ? kDone : kFailed; }
 
@@ -16,10 +20,10 @@ std::unique_ptr<ResidentDriver>& driver_slot() {
 }  // namespace
 
 ResidentDriver::ResidentDriver(platform::PrinterPort& printer_port)
-    : printer_(printer_port, silent_band_printer_) {}
+    : printer_(printer_port, described_band_printer_) {}
 
 ResidentDriver::ResidentDriver(std::unique_ptr<platform::PrinterPort> owned_port)
-    : owned_port_(std::move(owned_port)), printer_(*owned_port_, silent_band_printer_) {}
+    : owned_port_(std::move(owned_port)), printer_(*owned_port_, described_band_printer_) {}
 
 ResidentDriver::ResidentDriver(platform::PrinterPort& printer_port, BandPrinter& band_printer)
     : printer_(printer_port, band_printer) {}
@@ -82,10 +86,50 @@ std::uint16_t ResidentDriver::printer_status() const {
   return static_cast<std::uint16_t>(printer_.state());
 }
 
-std::uint16_t ResidentDriver::screen_picture(const Registers&) { return kUnknownFunction; }
+std::uint16_t ResidentDriver::screen_picture(const Registers& registers) {
+  // Sub-function 00h prints. An even sub-function other than 00h (0612h, say) is no call
+  // of 433MAIN's: it neither prints nor saves, and AX stays as it was.
+  const auto sub_function = static_cast<std::uint8_t>(registers.ax & 0x00FF);
+  if (sub_function == 0) return print_screen();
+  if ((sub_function & 0x01) == 0) return registers.ax;
+  PcxMode mode = PcxMode::BlackAndWhite;
+  switch (registers.bx & 0x00FF) {
+    case 0:
+      mode = PcxMode::BlackAndWhite;
+      break;
+    case 1:
+      mode = PcxMode::FourPlanes;
+      break;
+    case 2:
+      mode = PcxMode::WhiteBackground;
+      break;
+    default:
+      return registers.ax;
+  }
+  const std::string name = file_name_at(registers.es_di);
+  if (screen_ == nullptr || !save_screen_pcx(name, *screen_, mode)) return kPictureNotWritten;
+  return registers.ax;
+}
 
-std::uint16_t ResidentDriver::load_printer_description(const Registers&) {
-  return kUnknownFunction;
+std::uint16_t ResidentDriver::print_screen() {
+  // The picture is named after the queue length, ~TMP0.PCX for an empty queue. A name still
+  // waiting in the queue is never written over (that picture would be lost): the next free
+  // digit is taken instead. Ten digits and at most nine queued names always leave one.
+  const std::size_t length = printer_.queue_length();
+  std::string name;
+  for (std::size_t i = 0; i < 10; ++i) {
+    name = "~TMP" + std::to_string((length + i) % 10) + ".PCX";
+    const auto& queued = printer_.queue();
+    if (std::find(queued.begin(), queued.end(), name) == queued.end()) break;
+  }
+  if (screen_ == nullptr || !save_screen_pcx(name, *screen_, PcxMode::Print)) return kPictureNotWritten;
+  return printer_.queue_file(name) ? kDone : kFailed;
+}
+
+std::uint16_t ResidentDriver::load_printer_description(const Registers& registers) {
+  const std::string name = file_name_at(registers.es_di);
+  return launcher::load_printer_description(name, description_) == DescriptionLoad::Loaded ? kDone
+                                                                                            : kFailed;
 }
 
 std::uint16_t ResidentDriver::open_client_file(const Registers& registers) {

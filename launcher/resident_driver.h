@@ -7,14 +7,21 @@
 //   02xxh-04xxh   printer status                            0 idle, 1 queue not empty,
 //                                                           2 output not yet accepted
 //   05xxh         queue length                              number of queued files
-//   06xxh         print / save the screen as PCX            (not yet served: 00FFh)
-//   07xxh         load a printer description file           (not yet served: 00FFh)
+//   0600h         print the screen: saved as ~TMPn.PCX       0 queued, 1 written but
+//                 (n the queue length) and queued            the queue was full, 2 not written
+//   06xxh, other even AL                                      unchanged, nothing done
+//   06xxh AL bit 0 = 1: save the screen as PCX named at ES:DI; AX unchanged, 2 not written;
+//                 BL 0 black and white, 1 four planes, 2 colour on white; BL > 2: nothing
+//   07xxh         load the printer description named at ES:DI   0 loaded, 1 not opened
 //   20xxh         open the client file named at ES:DI       0 opened (created if missing), 1
 //   21xxh         close the client file                     0 closed, 1 failure
 //   22xxh         write CX bytes of ES:DI at DX:BX          0 done, 1 failure
 //   23xxh         read CX bytes at DX:BX into ES:DI         0 done, 1 failure
 //   FF00h         poll: one step of background printing     unchanged (FF00h)
 //   anything else                                           00FFh, nothing done
+//
+// Screen pictures are taken from the display adapter handed to set_screen (433MAIN's
+// console); without one they cannot be written (result 2).
 //
 // The driver exists in 433MAIN only when its command line says the launcher started it
 // (/PDLOAD): install_driver() then makes it reachable through installed_driver().
@@ -27,6 +34,9 @@
 #include "launcher/band_printer.h"
 #include "launcher/client_file.h"
 #include "launcher/driver_registers.h"
+#include "launcher/pcx_writer.h"
+#include "launcher/printer_description.h"
+#include "platform/display_adapter.h"
 #include "platform/printer_port.h"
 
 namespace qvr::launcher {
@@ -34,7 +44,7 @@ namespace qvr::launcher {
 class ResidentDriver {
  public:
   // The port (and the band printer, when given) must outlive the driver. Without a band
-  // printer pictures are taken from the queue but produce no printer bytes.
+  // printer the driver prints through its own, by the loaded printer description.
   explicit ResidentDriver(platform::PrinterPort& printer_port);
   ResidentDriver(platform::PrinterPort& printer_port, BandPrinter& band_printer);
   // The driver keeps the port (as 433MAIN installs it: the port from the LPT1 setting).
@@ -47,19 +57,26 @@ class ResidentDriver {
   std::uint16_t call(Registers& registers);
 
   const BackgroundPrinter& background_printer() const { return printer_; }
+  const PrinterDescription& printer_description() const { return description_; }
+
+  // The screen the picture services capture; it must outlive the driver or be set back to
+  // nullptr before it goes.
+  void set_screen(const platform::DisplayAdapter* screen) { screen_ = screen; }
 
  private:
   std::uint16_t queue_file(const Registers& registers);
   std::uint16_t printer_status() const;
-  // Services 06h and 07h: answered once screen pictures and printer descriptions exist.
   std::uint16_t screen_picture(const Registers& registers);
+  std::uint16_t print_screen();
   std::uint16_t load_printer_description(const Registers& registers);
   std::uint16_t open_client_file(const Registers& registers);
   std::uint16_t write_client_file(const Registers& registers);
   std::uint16_t read_client_file(Registers& registers);
 
   std::unique_ptr<platform::PrinterPort> owned_port_;
-  SilentBandPrinter silent_band_printer_;
+  PrinterDescription description_;
+  DescribedBandPrinter described_band_printer_{description_};
+  const platform::DisplayAdapter* screen_ = nullptr;
   BackgroundPrinter printer_;
   ClientFile client_file_;
 };

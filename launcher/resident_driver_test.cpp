@@ -88,7 +88,9 @@ TEST_F(DriverTest, DispatchAnswersEveryCodeOnAFreshDriver) {
   const Case cases[] = {
       {0x0100, 0x0100}, {0x01FF, 0x01FF},  // clear queue: AX unchanged
       {0x0200, 0}, {0x0300, 0}, {0x0455, 0}, {0x0500, 0},
-      {0x0600, 0x00FF}, {0x0601, 0x00FF}, {0x0612, 0x00FF}, {0x0700, 0x00FF},  // not yet
+      {0x0600, 2},                          // no screen to take a picture of
+      {0x0601, 0x0601}, {0x0612, 0x0612},   // BL = 34h: no such picture, nothing done
+      {0x0700, 1},                          // no description file "ZZZZ"
       {0x2100, 1}, {0x2200, 1}, {0x2300, 1},  // no client file open
       {0xFF00, 0xFF00},                        // poll with nothing to do
       {0xFF01, 0x00FF}, {0xFFFF, 0x00FF}, {0x0800, 0x00FF}, {0x1F00, 0x00FF},

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -266,6 +268,147 @@ TEST_F(DriverTest, ClientFileRefusesBadRequests) {
   EXPECT_EQ(transfer(0x2300, 0, 4, small), 1);
   EXPECT_EQ(call(0x2000, ""), 1);
   EXPECT_EQ(call(0x2000, (dir_ / "no" / "such" / "dir" / "X.DAT").string()), 1);
+}
+
+// The screen services work in the current directory, as the driver names its pictures
+// there: each test runs in a directory of its own, with a small picture on the screen.
+class ScreenServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int serial = 0;
+    dir_ = fs::temp_directory_path() /
+           ("qvrs" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+    fs::create_directories(dir_);
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+    screen_.set_mode(platform::VideoMode::Graphics);
+    for (int x = 0; x < 640; ++x) screen_.write_pixel(x, x % 337, 1 + x % 15);
+    screen_.write_row(100, 0, 639, 12);
+    driver_.set_screen(&screen_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+  std::uint16_t call(std::uint16_t ax, std::string_view name = {}, std::uint16_t bx = 0) {
+    std::vector<std::uint8_t> text = zero_terminated(name);
+    Registers registers{ax, bx, 0, 0, text};
+    return driver_.call(registers);
+  }
+  void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  std::vector<std::uint8_t> read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  int polls_until_idle() {
+    int polls = 0;
+    while (driver_.background_printer().state() != PrintState::Idle && polls < 1000000) {
+      call(kPoll);
+      ++polls;
+    }
+    return polls;
+  }
+  // What a raster printer with BANDBEGIN B and BANDEND E gets for the screen.
+  std::vector<std::uint8_t> raster_bytes(std::uint8_t begin, std::uint8_t end) {
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < 337; ++y) {
+      out.push_back(begin);
+      for (int i = 0; i < 80; ++i) {
+        std::uint8_t b = 0;
+        for (int p = 0; p < 4; ++p) b |= screen_.plane_line(p, y)[static_cast<std::size_t>(i)];
+        out.push_back(b);
+      }
+      out.push_back(end);
+    }
+    return out;
+  }
+
+  fs::path dir_;
+  fs::path previous_;
+  platform::DisplayAdapter screen_;
+  platform::RecordingPrinterPort port_;
+  ResidentDriver driver_{port_};
+};
+
+TEST_F(ScreenServicesTest, TwoPrintedScreensArePrintedByPollsAndDeleted) {
+  write("RASTER.PDF", "DESCRIPTION=Raster\nINIT=27,'E'\nBANDBEGIN='B'\nBANDEND='E'\nPICTUREEND=12\n");
+  ASSERT_EQ(call(0x0700, "RASTER.PDF"), 0);
+  EXPECT_EQ(call(0x0600, {}, 1), 0);
+  EXPECT_TRUE(fs::exists("~TMP0.PCX"));
+  EXPECT_EQ(call(0x0600, {}, 1), 0);
+  EXPECT_TRUE(fs::exists("~TMP1.PCX"));
+  EXPECT_EQ(driver_.background_printer().queue(), (std::deque<std::string>{"~TMP0.PCX", "~TMP1.PCX"}));
+  EXPECT_EQ(call(0x0200), 1);
+  EXPECT_TRUE(port_.bytes().empty());  // nothing happens between polls
+
+  // Printing advances one bounded step a poll: many polls, none of them doing it all.
+  call(kPoll);
+  EXPECT_EQ(port_.bytes(), (std::vector<std::uint8_t>{27, 'E'}));
+  const int polls = polls_until_idle();
+  EXPECT_GT(polls, 2 * 337);
+  EXPECT_FALSE(fs::exists("~TMP0.PCX"));
+  EXPECT_FALSE(fs::exists("~TMP1.PCX"));
+
+  std::vector<std::uint8_t> one{27, 'E'};
+  const std::vector<std::uint8_t> lines = raster_bytes('B', 'E');
+  one.insert(one.end(), lines.begin(), lines.end());
+  one.push_back(12);
+  std::vector<std::uint8_t> both = one;
+  both.insert(both.end(), one.begin(), one.end());
+  EXPECT_EQ(port_.bytes(), both);
+}
+
+TEST_F(ScreenServicesTest, FullQueueStillWritesTheNinthPictureAndNamesAreNeverReused) {
+  for (int i = 0; i < 9; ++i) ASSERT_EQ(call(0x0000, "Q" + std::to_string(i)), 0);
+  EXPECT_EQ(call(0x0600), 1);
+  EXPECT_TRUE(fs::exists("~TMP9.PCX"));
+  EXPECT_EQ(call(0x0500), 9);
+  call(0x0100);
+
+  // ~TMP0 prints and is gone; ~TMP1 still waits. The next picture, with one file queued,
+  // would be ~TMP1 by the queue length: it takes ~TMP2 so the waiting one is not lost.
+  ASSERT_EQ(call(0x0600), 0);
+  ASSERT_EQ(call(0x0600), 0);
+  const std::vector<std::uint8_t> waiting = read("~TMP1.PCX");
+  for (int i = 0; i < 100000 && call(0x0500) == 2; ++i) call(kPoll);
+  ASSERT_EQ(call(0x0500), 1);
+  screen_.clear_graphics(4);
+  ASSERT_EQ(call(0x0600), 0);
+  EXPECT_EQ(driver_.background_printer().queue(), (std::deque<std::string>{"~TMP1.PCX", "~TMP2.PCX"}));
+  EXPECT_EQ(read("~TMP1.PCX"), waiting);
+}
+
+TEST_F(ScreenServicesTest, SavedPicturesByModeAndTheirFailures) {
+  struct Case {
+    std::uint16_t bx;
+    PcxMode mode;
+  };
+  for (const Case& c : {Case{0x0000, PcxMode::BlackAndWhite}, Case{0x0001, PcxMode::FourPlanes},
+                        Case{0xFF02, PcxMode::WhiteBackground}}) {
+    EXPECT_EQ(call(0x0601, "SAVED.PCX", c.bx), 0x0601) << c.bx;
+    EXPECT_EQ(read("SAVED.PCX"), encode_screen_pcx(screen_, c.mode)) << c.bx;
+  }
+  fs::remove("SAVED.PCX");
+  EXPECT_EQ(call(0x0601, "SAVED.PCX", 3), 0x0601);  // no such picture
+  EXPECT_FALSE(fs::exists("SAVED.PCX"));
+  EXPECT_EQ(call(0x0601, "NO/SUCH/DIR.PCX", 0), 2);
+  EXPECT_EQ(call(0x0601, "", 0), 2);
+  EXPECT_EQ(call(0x0500), 0);  // saving queues nothing
+
+  fs::create_directory("~TMP0.PCX");  // the print picture cannot be written
+  EXPECT_EQ(call(0x0600), 2);
+  EXPECT_EQ(call(0x0500), 0);
+  driver_.set_screen(nullptr);
+  EXPECT_EQ(call(0x0601, "SAVED.PCX", 1), 2);
+}
+
+TEST_F(ScreenServicesTest, LoadingADescriptionReplacesTheOldOne) {
+  write("A.PDF", "DESCRIPTION=A\nBANDHEIGHT=8\nINIT=1");
+  ASSERT_EQ(call(0x0700, "A.PDF"), 0);
+  EXPECT_EQ(driver_.printer_description().description, "A");
+  EXPECT_EQ(driver_.printer_description().band_height, 8);
+  EXPECT_EQ(call(0x0700, "MISSING.PDF"), 1);
+  EXPECT_EQ(driver_.printer_description(), PrinterDescription{});
 }
 
 TEST(DriverInstallation, CallsReachTheDriverOnlyWhileInstalled) {

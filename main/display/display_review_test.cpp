@@ -202,6 +202,24 @@ TEST(ReviewCursors, HidingTheCursorsReprintsTheScaleLineAsItWas) {
   EXPECT_EQ(f.row(23), before);
 }
 
+// Over voltage and current the readout gives the difference in amps on row 24 too; zooming
+// in or out hides the cursors, and their readout goes from both rows.
+TEST(ReviewCursors, ANewViewTakesTheAmpsReadoutAway) {
+  ReviewFixture f(testing::shipped_scenario("demo.json"));
+  f.settings().overlaid_curves = true;
+  ASSERT_TRUE(f.open(10));
+  const std::string blank(74, ' ');
+  f.keys_in({'Z'});
+  EXPECT_EQ(f.row(24, 47, 3), "\x7F" "A:");
+  f.keys_in({'Z'});
+  EXPECT_EQ(f.display().status().zoom_level, 1);
+  EXPECT_EQ(f.row(24, 4, 74), blank);
+  EXPECT_EQ(f.row(23, 4, 4), "Hor.");
+  f.keys_in({'Z', keys::kEsc, keys::kEsc});
+  EXPECT_EQ(f.display().status().zoom_level, 0);
+  EXPECT_EQ(f.row(24, 4, 74), blank);
+}
+
 // "T" runs the harmonic screen on the whole record with LEFT at the zoomed view's left edge,
 // then comes back to the zoom level it left.
 TEST(ReviewHarmonicKey, RunsOnTheWholeRecordAndReturnsToTheZoomLevel) {

@@ -299,6 +299,9 @@ struct EventDisplay::State {
     set_window(scaled.view, 1, 1);
     draw_grid(painter(), scaled.view, vertical_scale, horizontal_scale, colours().grid);
     print_scale_lines(false);
+    // Over overlaid curves row 24 holds only the cursor readout in amps; a new view hides the
+    // cursors, so their readout goes with them.
+    if (overlaid) screen.blank(kSummaryRow, kLineStart, kLineWidth);
 
     channels_drawn = 0;
     for (const ChannelCurve& c : curves) {

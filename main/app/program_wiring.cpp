@@ -10,6 +10,7 @@
 #include "main/database/data_disk_dialog.h"
 #include "main/database/location_dialogs.h"
 #include "main/display/event_display.h"
+#include "main/display/harmonic_screen.h"
 #include "main/shell/help_viewer.h"
 #include "main/ui/alert.h"
 #include "main/output/default_frequency_dialog.h"
@@ -94,6 +95,9 @@ void show_event(shell::ShellState& state, const shell::EventRequest& request,
               .show_help = [&state](ui::Context& ui, int topic) { shell::show_help_page(ui, state.help, topic); },
               .redraw_main_screen = state.redraw_main_screen,
           },
+  };
+  context.hooks.harmonic_screen = [&context](const display::ShownWaveform& shown) {
+    display::run_harmonic_screen(context, shown);
   };
   const display::EventRequest display_request =
       request.event_number == display::EventRequest::kSearchByDate

@@ -435,7 +435,8 @@ struct EventDisplay::State {
     const ChannelCurve& c = curves[first_drawn];
     context.hooks.harmonic_screen(ShownWaveform{
         c.record, c.data.samples, c.range, remembered.x_left,
-        colours().channel_colour(static_cast<char>(c.record.channel)), description.rms_summary_text});
+        colours().channel_colour(static_cast<char>(c.record.channel)), description.rms_summary_text, screen,
+        description.current_site_text, [this] { redraw(); }});
     draw_button_bar(screen);
     if (level > 0) {
       cursors.zoom().go_to(level);

@@ -19,6 +19,7 @@
 #include "main/database/location_paths.h"
 #include "main/display/display_scales.h"
 #include "main/display/sample_decoder.h"
+#include "main/output/graphics_screen.h"
 #include "main/output/popups.h"
 #include "main/ui/colours.h"
 #include "platform/console.h"
@@ -58,6 +59,11 @@ struct ShownWaveform {
   double cursor_left = 0;      // the LEFT cursor value the analysis window starts from
   int channel_colour = 0;
   const std::string& rms_summary_text;
+  output::GraphicsScreen& screen;  // the screen it is drawn on, with its cursor images
+  const std::string& site_text;    // the event's site text (42 characters)
+  // Clears the graph area and draws the whole record again as the display shows it at zoom
+  // level 0: grid, scale line and curve.
+  std::function<void()> redraw_record;
 };
 
 // Screens and services of other subsystems the display opens. Each may be left empty: the

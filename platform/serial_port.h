@@ -13,7 +13,7 @@
 // for clear-to-send on every write: the write waits up to one second for the line and fails
 // when it stays off. Closing the port drops DTR, which makes a modem end its call.
 //
-// Nothing here waits for input together with the keyboard; platform/serial_wait.h does that.
+// Waiting for bytes together with the keyboard and the clock is platform/serial_wait.h.
 #pragma once
 
 #include <cstddef>
@@ -66,9 +66,17 @@ class SerialPort {
   // byte is waiting. Returns at once when a byte already waits or the port is closed.
   virtual bool wait_readable(double timeout_seconds) = 0;
 
-  // For a port that knows in advance when its next byte arrives (the test port): that
-  // moment on the program's clock. Waits then sleep on the clock up to it instead of
-  // blocking on a device. nullopt: unknown (a device), or nothing more will come.
+  // Lets the time pass on the port's clock without looking at the line (for waits that have
+  // nothing else to block on once the input has ended): a device sleeps, the test port
+  // moves its virtual clock.
+  virtual void pass_time(double seconds) = 0;
+
+  // True for a port that knows in advance when its bytes arrive (the test port); waits then
+  // sleep on the program's clock up to next_arrival_seconds() instead of blocking on a
+  // device.
+  virtual bool knows_arrivals() const { return false; }
+  // The moment on the program's clock when the next byte that has not arrived yet will
+  // arrive; nullopt when nothing more is coming (or unknown).
   virtual std::optional<double> next_arrival_seconds() const { return std::nullopt; }
 
   virtual void close() = 0;
@@ -112,11 +120,14 @@ class MemorySerialPort final : public SerialPort {
   // Drops bytes that have not arrived yet (a peer that stops talking).
   void drop_pending() { arrivals_.clear(); }
 
+  using SerialPort::write;
   Status write(std::span<const std::uint8_t> bytes) override;
   std::size_t bytes_waiting() override;
   std::vector<std::uint8_t> read(std::size_t max_bytes) override;
   bool clear_to_send() override { return clear_to_send_; }
   bool wait_readable(double timeout_seconds) override;
+  void pass_time(double seconds) override;
+  bool knows_arrivals() const override { return true; }
   std::optional<double> next_arrival_seconds() const override;
   void close() override { open_ = false; }
   bool is_open() const override { return open_; }

@@ -29,6 +29,12 @@ void EditField::set_text(std::string_view text) {
 }
 
 void EditField::scroll_to_point() {
+  // A text that fits the visible cells is shown whole, also when it fills them: a full
+  // four-digit field shows all four digits, with the cursor on the last one.
+  if (static_cast<int>(text_.size()) <= visible_width_) {
+    first_shown_ = 0;
+    return;
+  }
   if (point_ < first_shown_) first_shown_ = point_;
   if (point_ >= first_shown_ + visible_width_) first_shown_ = point_ - visible_width_ + 1;
   first_shown_ = std::max(0, first_shown_);
@@ -132,7 +138,7 @@ Reaction EditField::click(int, int column, bool) {
 }
 
 std::optional<CursorSpot> EditField::cursor() const {
-  return CursorSpot{window_.row(line_), window_.column(column_) + point_ - first_shown_};
+  return CursorSpot{window_.row(line_), window_.column(column_) + std::min(point_ - first_shown_, visible_width_ - 1)};
 }
 
 }  // namespace qvr::ui

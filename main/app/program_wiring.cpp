@@ -14,6 +14,8 @@
 #include "main/shell/help_viewer.h"
 #include "main/ui/alert.h"
 #include "main/output/default_frequency_dialog.h"
+#include "main/output/print_output.h"
+#include "main/output/printer_setup.h"
 #include "launcher/resident_driver.h"
 #include "main/shell/free_memory.h"
 #include "platform/printer_port.h"
@@ -31,6 +33,33 @@ bool poll_driver() {
   launcher::call_installed_driver(registers);
   const launcher::ResidentDriver* driver = launcher::installed_driver();
   return driver != nullptr && driver->background_printer().state() != launcher::PrintState::Idle;
+}
+
+// Printing and the printer setup file, through the installed driver (none: no calls).
+output::PrintOutput print_output(const std::filesystem::path& directory) {
+  return output::PrintOutput{
+      .driver_present = launcher::installed_driver() != nullptr,
+      .call_driver =
+          [](const output::DriverRequest& request) {
+            std::vector<std::uint8_t> name = launcher::zero_terminated(request.file_name);
+            launcher::Registers registers{request.ax, request.bx, 0, 0, name};
+            launcher::call_installed_driver(registers);
+          },
+      .directory = directory,
+  };
+}
+
+// The Print button of a graphics display: the destination prompt over the screen as it stands.
+void print_graphics_screen(shell::ShellState& state) {
+  output::GraphicsScreen screen(state.console, state.colours);
+  screen.set_location_name(state.active.name);
+  output::print_screen(screen, print_output(state.program_directory));
+}
+
+void printer_setup(shell::ShellState& state) {
+  const output::PrintOutput out = print_output(state.program_directory);
+  output::run_printer_setup(state.ui, state.program_directory,
+                            [&out](std::string_view name) { output::save_printer_setup(out, name); });
 }
 
 // The Locations screens over the shell's state. A change of the active location makes the
@@ -90,7 +119,7 @@ void show_event(shell::ShellState& state, const shell::EventRequest& request,
       .default_frequency_tenths = frequency_tenths,
       .hooks =
           {
-              .print_screen = {},
+              .print_screen = [&state] { print_graphics_screen(state); },
               .harmonic_screen = {},
               .show_help = [&state](ui::Context& ui, int topic) { shell::show_help_page(ui, state.help, topic); },
               .redraw_main_screen = state.redraw_main_screen,
@@ -129,13 +158,15 @@ shell::ProgramEnvironment system_environment(const std::filesystem::path& progra
     interpreter.run_discarding_output(command);
   };
   const std::string lpt1 = environment.settings.value("LPT1").value_or("");
-  environment.install_driver = [&interpreter, lpt1, &errors] {
+  environment.install_driver = [&interpreter, lpt1, &errors, program_directory] {
     auto port = platform::open_printer_port(lpt1, interpreter);
     if (!port) {
       errors << "433main: LPT1: " << port.error() << '\n';
       port = std::unique_ptr<platform::PrinterPort>(std::make_unique<platform::RecordingPrinterPort>());
     }
     launcher::install_driver(std::make_unique<launcher::ResidentDriver>(std::move(*port)));
+    // The printer setup goes to the driver as soon as it is there.
+    output::load_printer_setup(print_output(program_directory));
   };
   environment.remove_driver = [] { launcher::remove_driver(); };
   environment.driver_poll = poll_driver;
@@ -154,9 +185,12 @@ void wire_subsystems(shell::ProgramEnvironment& environment) {
     table.set(shell::kLocationsMenu, kLocationSize, location_item(database::run_location_size));
     table.set(shell::kEventsMenu, kChangeDefaultFrequency, change_default_frequency);
     table.set(shell::kDiskMenu, kReadDataDisk, read_data_disk);
+    table.set(shell::kCommunicationsMenu, kPrinterSetup, printer_setup);
   };
   auto display_settings = std::make_shared<display::EventDisplaySettings>();
   environment.wire_state = [display_settings](shell::ShellState& state) {
+    // Screen pictures are taken from the console's display.
+    if (launcher::ResidentDriver* driver = launcher::installed_driver()) driver->set_screen(&state.console.display());
     state.select_location = location_item(database::run_select_location);
     state.show_event = [display_settings](shell::ShellState& s, const shell::EventRequest& request) {
       show_event(s, request, *display_settings);

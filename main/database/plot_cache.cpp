@@ -72,13 +72,15 @@ PlotCache::PlotCache(CacheFile& file, fs::path program_directory)
 PlotCache::~PlotCache() { close(); }
 
 std::string PlotCache::file_name() const {
-  // The service takes names of at most 80 characters: a longer path to the current
-  // directory is passed as the bare name.
-  std::string name = data_path().string();
-  if (name.size() > kLongestServiceName && same_directory(directory_, fs::current_path())) {
-    name = std::string(kPlotCacheDataName);
-  }
-  return name;
+  // The service takes names of at most 80 characters: in the current directory the bare
+  // name, elsewhere the full path, or the path relative to the current directory when that
+  // is the shorter way to fit.
+  std::error_code error;
+  if (same_directory(directory_, fs::current_path(error))) return std::string(kPlotCacheDataName);
+  const std::string full = fs::absolute(data_path(), error).string();
+  if (full.size() <= kLongestServiceName) return full;
+  const std::string relative = fs::relative(data_path(), error).string();
+  return !relative.empty() && relative.size() <= kLongestServiceName ? relative : full;
 }
 
 void PlotCache::open() {

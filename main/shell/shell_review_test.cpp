@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/day_number.h"
+#include "main/database/location_dialogs.h"
 #include "main/shell/event_selection_dialogs.h"
 #include "main/shell/help_viewer.h"
 #include "main/shell/main_menu.h"
@@ -228,6 +229,89 @@ TEST(HelpWindowOnScreen, ATenByFortyPageOpensInRows7To18AndColumns21To60) {
   show_help_page(ui, help, 1);
 
   EXPECT_TRUE(input.done());
+}
+
+// The Locations screens as the menu runs them, with an active location whose files need not
+// exist: the windows open and close without touching the list.
+MenuHandler location_screen(void (*screen)(database::LocationScreens&)) {
+  return [screen](ShellState& state) {
+    database::LocationScreens screens{.ui = state.ui, .db = state.database, .active = state.active,
+                                      .drives = state.drives};
+    screen(screens);
+  };
+}
+
+TEST(LocationDialogsOnScreen, WindowsAndLabelsWhereTheDialogsPutThem) {
+  struct Case {
+    char hot_letter;
+    int left, right;  // inside columns; every dialog has rows 10 to 14
+    const char* label;
+    int beeps;        // on opening
+  };
+  const Case cases[] = {
+      {'b', 19, 61, "Enter destination drive letter", 0},
+      {'r', 21, 58, "Enter source drive letter", 0},
+      {'n', 19, 61, "New name", 0},
+      {'d', 19, 60, "Delete active location: Are you sure ?", 1},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run("location_windows");
+    run.environment.wire_state = [](ShellState& state) { state.active = location("Plant A", 12); };
+    run.environment.wire_menu = [](MenuTable& table) {
+      table.set(kLocationsMenu, items::kBackupLocation, location_screen(database::run_backup_location));
+      table.set(kLocationsMenu, items::kRestoreLocation, location_screen(database::run_restore_location));
+      table.set(kLocationsMenu, items::kRenameLocation, location_screen(database::run_rename_location));
+      table.set(kLocationsMenu, items::kDeleteLocation, location_screen(database::run_delete_location));
+    };
+    std::string label_row;
+    int beeps = -1;
+    run.script.key(keys::alt_letter('L'))
+        .text(std::string(1, c.hot_letter))
+        .then([&] {
+          EXPECT_EQ(run.cell(9, c.left - 1).character, kDoubleTopLeft) << c.hot_letter;
+          EXPECT_EQ(run.cell(15, c.right + 1).character, kDoubleBottomRight) << c.hot_letter;
+          label_row = run.row(11);
+          beeps = run.console->speaker().beep_count();
+        })
+        .key(keys::kEsc)
+        .then([&] { EXPECT_TRUE(contains(run.row(1), "Locations")) << c.hot_letter << ": Esc closes it"; });
+
+    run.run("/PDLOAD");
+
+    EXPECT_TRUE(contains(label_row.substr(static_cast<std::size_t>(c.left), std::strlen(c.label) + 4), c.label))
+        << c.hot_letter << ": " << label_row;
+    EXPECT_EQ(beeps, c.beeps) << c.hot_letter;
+  }
+}
+
+TEST(LocationDialogsOnScreen, BackupToTheCurrentDriveIsRefusedInItsOwnWindowAndStays) {
+  ProgramRun run("backup_default_drive");
+  run.environment.settings = platform::Settings::parse("CURRENT=C");
+  run.environment.wire_state = [](ShellState& state) { state.active = location("Plant A", 12); };
+  run.environment.wire_menu = [](MenuTable& table) {
+    table.set(kLocationsMenu, items::kBackupLocation, location_screen(database::run_backup_location));
+  };
+  std::string alert_row;
+  bool dialog_after = false;
+  run.script.key(keys::alt_letter('L'))
+      .text("b")
+      .text("c")
+      .key(keys::kEnter)
+      .then([&] {
+        alert_row = run.row(12);
+        EXPECT_EQ(run.cell(11, 16).character, kDoubleTopLeft);
+        EXPECT_EQ(run.cell(15, 63).character, kDoubleBottomRight);
+        EXPECT_EQ(run.console->speaker().beep_count(), 1);
+      })
+      .key(keys::kSpace)
+      .then([&] { dialog_after = contains(run.row(11), "Enter destination drive letter"); })
+      .key(keys::kEsc);
+
+  run.run("/PDLOAD");
+
+  // Rows 12 to 14, columns 17 to 62.
+  EXPECT_TRUE(contains(alert_row.substr(16, 46), "Can't backup to the default drive C:")) << alert_row;
+  EXPECT_TRUE(dialog_after);
 }
 
 TEST(Dispatch, SummariesKeepThePlotDataButResetTheScalesAndSuspendF1) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "launcher/driver_registers.h"
+#include "main/comms/change_parameters_dialog.h"
 #include "main/database/data_disk_dialog.h"
 #include "main/database/location_dialogs.h"
 #include "main/display/event_display.h"
@@ -26,12 +27,21 @@ namespace {
 
 const char* environment_variable(const char* name) { return std::getenv(name); }
 
+// Poll steps made at one look for a key. The key reader looks every 50 ms while the driver
+// has work; one step (one picture run, one band, one try at the printer) a look would take
+// minutes for a screen, so each look makes a bounded burst of steps.
+constexpr int kPollStepsPerLook = 256;
+
 // The driver's poll service; true while it still has printing to do.
 bool poll_driver() {
-  launcher::Registers registers;
-  registers.ax = 0xFF00;
-  launcher::call_installed_driver(registers);
   const launcher::ResidentDriver* driver = launcher::installed_driver();
+  for (int step = 0; step < kPollStepsPerLook; ++step) {
+    launcher::Registers registers;
+    registers.ax = 0xFF00;
+    launcher::call_installed_driver(registers);
+    // Done, or the printer is busy: more tries now gain nothing.
+    if (driver == nullptr || driver->background_printer().state() != launcher::PrintState::QueueNotEmpty) break;
+  }
   return driver != nullptr && driver->background_printer().state() != launcher::PrintState::Idle;
 }
 
@@ -185,6 +195,10 @@ void wire_subsystems(shell::ProgramEnvironment& environment) {
     table.set(shell::kLocationsMenu, kLocationSize, location_item(database::run_location_size));
     table.set(shell::kEventsMenu, kChangeDefaultFrequency, change_default_frequency);
     table.set(shell::kDiskMenu, kReadDataDisk, read_data_disk);
+    table.set(shell::kCommunicationsMenu, kChangeParameters, [](shell::ShellState& state) {
+      (void)comms::run_change_parameters(state.ui, state.config, state.program_directory,
+                                         state.run.help_topic);
+    });
     table.set(shell::kCommunicationsMenu, kPrinterSetup, printer_setup);
   };
   auto display_settings = std::make_shared<display::EventDisplaySettings>();

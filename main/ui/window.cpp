@@ -147,8 +147,18 @@ int Window::index_of(const Control* control) const {
 void Window::set_focus(Control& control) {
   int index = index_of(&control);
   if (index < 0 || !control.focusable()) return;
+  const int old_index = focus_index_;
   focus_index_ = index;
   control.focus_entered();
+  focus_moved_from(old_index);
+}
+
+void Window::focus_moved_from(int old_index) {
+  if (!on_focus_left || old_index == focus_index_ || old_index < 0 ||
+      old_index >= static_cast<int>(controls_.size())) {
+    return;
+  }
+  on_focus_left(*controls_[static_cast<std::size_t>(old_index)]);
 }
 
 Control* Window::focus() const {
@@ -163,8 +173,10 @@ void Window::move_focus(int step) {
   for (int tries = 0; tries < count; ++tries) {
     index = (index + step + count) % count;
     if (controls_[static_cast<std::size_t>(index)]->focusable()) {
+      const int old_index = focus_index_;
       focus_index_ = index;
       controls_[static_cast<std::size_t>(index)]->focus_entered();
+      focus_moved_from(old_index);
       return;
     }
   }
@@ -263,7 +275,11 @@ std::optional<RunResult> Window::handle_press(const InputEvent& event) {
   for (auto& control : controls_) {
     if (!control->enabled() || !control->hit(r, c)) continue;
     int index = index_of(control.get());
-    if (control->focusable()) focus_index_ = index;
+    if (control->focusable()) {
+      const int old_index = focus_index_;
+      focus_index_ = index;
+      focus_moved_from(old_index);
+    }
     return apply(control->click(r, c, double_click), control.get(), 0);
   }
   if (click_anywhere_ && default_button_ != nullptr && default_button_->enabled()) {

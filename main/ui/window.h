@@ -14,6 +14,7 @@
 // dialog after the caller refused what was typed.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,6 +114,10 @@ class Window {
   // A left click anywhere (not only on a button) chooses the default button.
   void set_click_anywhere_chooses_default(bool chooses) { click_anywhere_ = chooses; }
 
+  // Called whenever the focus moves from a control to another one (by Tab, Enter, a click
+  // or set_focus), with the control that lost it. May be left empty.
+  std::function<void(Control& left)> on_focus_left;
+
   RunResult run();
   // Draws every control again (run() does this by itself).
   void draw_controls();
@@ -128,6 +133,8 @@ class Window {
   int index_of(const Control* control) const;
   void move_focus(int step);
   void focus_first();
+  // Tells on_focus_left when the focus has moved away from the control at old_index.
+  void focus_moved_from(int old_index);
   void place_cursor();
   // Applies a control's reaction; returns a result when the run ends.
   std::optional<RunResult> apply(Reaction reaction, Control* from, int key);

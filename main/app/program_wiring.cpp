@@ -8,7 +8,6 @@
 
 #include "launcher/driver_registers.h"
 #include "main/comms/change_parameters_dialog.h"
-#include "main/comms/change_parameters_dialog.h"
 #include "main/database/data_disk_dialog.h"
 #include "main/database/location_dialogs.h"
 #include "main/display/event_display.h"
@@ -196,10 +195,6 @@ void wire_subsystems(shell::ProgramEnvironment& environment) {
     table.set(shell::kLocationsMenu, kLocationSize, location_item(database::run_location_size));
     table.set(shell::kEventsMenu, kChangeDefaultFrequency, change_default_frequency);
     table.set(shell::kDiskMenu, kReadDataDisk, read_data_disk);
-    table.set(shell::kCommunicationsMenu, kChangeParameters, [](shell::ShellState& state) {
-      (void)comms::run_change_parameters(state.ui, state.config, state.program_directory,
-                                         state.run.help_topic);
-    });
     table.set(shell::kCommunicationsMenu, kChangeParameters, [](shell::ShellState& state) {
       (void)comms::run_change_parameters(state.ui, state.config, state.program_directory,
                                          state.run.help_topic);

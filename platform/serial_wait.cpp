@@ -68,8 +68,10 @@ void LineWaiter::pass_time(double seconds) {
 
 std::optional<InputEvent> LineWaiter::take_input() {
   if (kept_.empty()) {
-    if (std::optional<InputEvent> event = input_(0)) return event;
-    return std::nullopt;
+    if (input_ended_) return InputEvent{InputKind::Quit};
+    std::optional<InputEvent> event = input_(0);
+    if (event && event->kind == InputKind::Quit) input_ended_ = true;
+    return event;
   }
   const InputEvent event = kept_.front();
   kept_.pop_front();

@@ -12,6 +12,8 @@
 #include "main/database/location_dialogs.h"
 #include "main/display/event_display.h"
 #include "main/display/harmonic_screen.h"
+#include "main/plots/driver_cache_file.h"
+#include "main/plots/summaries.h"
 #include "main/shell/help_viewer.h"
 #include "main/ui/alert.h"
 #include "main/output/default_frequency_dialog.h"
@@ -151,6 +153,67 @@ void show_event(shell::ShellState& state, const shell::EventRequest& request,
   }
 }
 
+// What the trend plots keep for the whole run: the plot cache over the driver's client file,
+// the masks of the last load and the Scale Setup values.
+struct PlotRuntime {
+  explicit PlotRuntime(const std::filesystem::path& directory) : cache(file, directory) {}
+  plots::DriverCacheFile file{plots::call_installed_driver_service};
+  database::PlotCache cache;
+  plots::PlotDataSummary summary;
+  output::PlotScaleValues scale;
+};
+
+// The event display opened from a trend plot at a start record; it hands the screen back
+// to the plot, which draws its own again.
+void show_plot_event(shell::ShellState& state, display::EventDisplaySettings& settings, int start_record) {
+  int frequency_tenths = state.help.default_frequency_tenths();
+  display::EventDisplayContext context{
+      .console = state.console,
+      .colours = state.colours,
+      .paths = state.database.paths(),
+      .active = state.active,
+      .settings = settings,
+      .help_topic = state.run.help_topic,
+      .default_frequency_tenths = frequency_tenths,
+      .hooks =
+          {
+              .print_screen = [&state] { print_graphics_screen(state); },
+              .harmonic_screen = {},
+              .show_help = [&state](ui::Context& ui, int topic) { shell::show_help_page(ui, state.help, topic); },
+              .redraw_main_screen = {},
+          },
+  };
+  context.hooks.harmonic_screen = [&context](const display::ShownWaveform& shown) {
+    display::run_harmonic_screen(context, shown);
+  };
+  display::run_event_display(context, display::EventRequest::from_plot(start_record));
+  if (frequency_tenths != state.help.default_frequency_tenths()) {
+    const Status stored = state.help.set_default_frequency(frequency_tenths);
+    if (!stored) ui::alert(state.ui, stored.error());
+  }
+}
+
+// Summaries -> RMS/Impulse, Frequency and Sensor Plot.
+void show_trend_plot(shell::ShellState& state, plots::PlotChoice choice, std::shared_ptr<PlotRuntime>& runtime,
+                     display::EventDisplaySettings& settings) {
+  if (!runtime) runtime = std::make_shared<PlotRuntime>(state.program_directory);
+  PlotRuntime& r = *runtime;
+  if (state.run.trend_plot_scale.automatic) r.scale.fixed_limits = false;
+  plots::SummariesContext context{
+      state.console, state.ui, state.colours, state.database.paths(), state.active, r.cache,
+      state.run.plot_data_valid, r.summary, r.scale, state.run.help_topic,
+      plots::SummariesHooks{
+          .select_location = [&state] { if (state.select_location) state.select_location(state); },
+          .view_event = [&state, &settings](int start_record) { show_plot_event(state, settings, start_record); },
+          .print_screen = [&state] { print_graphics_screen(state); },
+          .show_help = [&state](ui::Context& ui, int topic) { shell::show_help_page(ui, state.help, topic); },
+          .redraw_main_screen = state.redraw_main_screen,
+          .present = [&state] { state.console.present(); },
+      }};
+  plots::run_summaries_item(context, choice);
+  state.run.trend_plot_scale = {!r.scale.fixed_limits, r.scale.low_limit, r.scale.high_limit};
+}
+
 }  // namespace
 
 shell::ProgramEnvironment system_environment(const std::filesystem::path& program_directory,
@@ -186,7 +249,9 @@ shell::ProgramEnvironment system_environment(const std::filesystem::path& progra
 
 void wire_subsystems(shell::ProgramEnvironment& environment) {
   using namespace shell::items;
-  environment.wire_menu = [](shell::MenuTable& table) {
+  auto display_settings = std::make_shared<display::EventDisplaySettings>();
+  auto plot_runtime = std::make_shared<std::shared_ptr<PlotRuntime>>();
+  environment.wire_menu = [display_settings, plot_runtime](shell::MenuTable& table) {
     table.set(shell::kLocationsMenu, kSelectActiveLocation, location_item(database::run_select_location));
     table.set(shell::kLocationsMenu, kBackupLocation, location_item(database::run_backup_location));
     table.set(shell::kLocationsMenu, kRestoreLocation, location_item(database::run_restore_location));
@@ -200,8 +265,14 @@ void wire_subsystems(shell::ProgramEnvironment& environment) {
                                          state.run.help_topic);
     });
     table.set(shell::kCommunicationsMenu, kPrinterSetup, printer_setup);
+    for (auto [item, choice] : {std::pair{kRmsImpulsePlot, plots::PlotChoice::RmsImpulse},
+                                {kFrequencyPlot, plots::PlotChoice::Frequency},
+                                {kSensorPlot, plots::PlotChoice::Sensor}}) {
+      table.set(shell::kSummariesMenu, item, [choice, plot_runtime, display_settings](shell::ShellState& state) {
+        show_trend_plot(state, choice, *plot_runtime, *display_settings);
+      });
+    }
   };
-  auto display_settings = std::make_shared<display::EventDisplaySettings>();
   environment.wire_state = [display_settings](shell::ShellState& state) {
     // Screen pictures are taken from the console's display.
     if (launcher::ResidentDriver* driver = launcher::installed_driver()) driver->set_screen(&state.console.display());

@@ -44,8 +44,8 @@ std::string padded(const std::string& text, std::size_t width) {
 }  // namespace
 
 std::vector<std::string> converter_arguments(const Picture& picture, bool first) {
-  std::vector<std::string> arguments{as_argument(picture.pcx_name),
-                                     as_argument(picture.pix_name), "-i"};
+  std::vector<std::string> arguments{as_argument(picture.pcx_name), as_argument(picture.pix_name),
+                                     "-i"};
   if (!first) arguments.emplace_back("-#TEIUQ");
   return arguments;
 }
@@ -57,8 +57,7 @@ ConversionOutcome convert_pictures(const fs::path& converter, std::span<const Pi
     const Picture& picture = pictures[i];
     const bool first = i == 0;
     if (!first) {
-      out << "Hijaaking " << padded(picture.pcx_name, 12) << "  to " << picture.pix_name
-          << '\n';
+      out << "Hijaaking " << padded(picture.pcx_name, 12) << "  to " << picture.pix_name << '\n';
     }
     out.flush();  // the converter writes to the same terminal
 

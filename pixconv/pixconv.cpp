@@ -18,7 +18,14 @@ int run_pixconv(std::span<const std::string> arguments,
                 const platform::CommandInterpreter& interpreter, std::ostream& out,
                 std::ostream& err) {
   out.flush();
-  const Result<int> ran = interpreter.run(package_command(arguments));
+  std::string command = package_command(arguments);
+  // The programs usually lie in another directory than the pictures and the package's files
+  // (the current directory). Without a launcher there, the built-in interpreter is given the
+  // bare name, which it looks for beside this program and then along PATH.
+  if (interpreter.settings().comspec.empty() && !interpreter.find_program(".\\433qvr")) {
+    command.erase(0, 2);
+  }
+  const Result<int> ran = interpreter.run(command);
   if (!ran) err << "PIXCONV: " << ran.error() << '\n';
 
   const std::optional<std::filesystem::path> converter =

@@ -76,13 +76,15 @@ class PixconvTest : public ::testing::Test {
   fs::path install_converter(const std::string& directory, const std::string& name) {
     const fs::path path = root_ / directory / name;
     const std::string log = (root_ / "converter.log").string();
-    write_script(path,
-                 "for a in \"$@\"; do printf '[%s]' \"$a\" >> '" + log + "'; done\n"
-                 "echo >> '" + log + "'\n"
-                 "case \"$1\" in *KEEP*) exit 0;; esac\n"
-                 "cp -- \"$1\" \"$2\"\n"
-                 "case \"$1\" in *ODD*) exit 7;; esac\n"
-                 "exit 0\n");
+    write_script(path, "for a in \"$@\"; do printf '[%s]' \"$a\" >> '" + log +
+                           "'; done\n"
+                           "echo >> '" +
+                           log +
+                           "'\n"
+                           "case \"$1\" in *KEEP*) exit 0;; esac\n"
+                           "cp -- \"$1\" \"$2\"\n"
+                           "case \"$1\" in *ODD*) exit 7;; esac\n"
+                           "exit 0\n");
     return path;
   }
 
@@ -131,8 +133,8 @@ TEST_F(PixconvTest, ConverterIsConvertExeAnywhereOnPathBeforeHjExe) {
 }
 
 TEST_F(PixconvTest, PicturesAreTheOrdinaryPcxFilesByName) {
-  for (const char* name : {"b.pcx", "A.PCX", "plot.v2.Pcx", ".hidden.PCX", "notes.txt",
-                           "A.PCXX", ".PCX"}) {
+  for (const char* name :
+       {"b.pcx", "A.PCX", "plot.v2.Pcx", ".hidden.PCX", "notes.txt", "A.PCXX", ".PCX"}) {
     write(work_ / name, "x");
   }
   fs::create_directories(work_ / "DIR.PCX");
@@ -186,8 +188,7 @@ TEST_F(PixconvTest, PictureWithoutANewPixFileIsKept) {
   write(work_ / "KEEP2.PIX", "from an earlier run");
   std::ostringstream out;
   std::ostringstream err;
-  EXPECT_EQ(run_pixconv({}, interpreter((root_ / "hijaak").string()), out, err),
-            kExitPicturesKept);
+  EXPECT_EQ(run_pixconv({}, interpreter((root_ / "hijaak").string()), out, err), kExitPicturesKept);
   EXPECT_EQ(out.str(),
             "Hijaaking KEEP1.PCX     to KEEP1.PIX\n"
             "KEEP1.PCX was not converted and is kept.\n"
@@ -200,7 +201,50 @@ TEST_F(PixconvTest, PictureWithoutANewPixFileIsKept) {
   EXPECT_EQ(read(work_ / "KEEP2.PCX"), "k2");
   EXPECT_EQ(read(work_ / "KEEP2.PIX"), "from an earlier run");
   // The package could not be started; that is said, and the conversion still runs.
-  EXPECT_NE(err.str().find("Bad command or file name: .\\433qvr"), std::string::npos);
+  EXPECT_NE(err.str().find("Bad command or file name: 433qvr"), std::string::npos);
+}
+
+TEST_F(PixconvTest, LauncherIsTheCurrentDirectorysElseTheOneBesideTheProgram) {
+  install_converter("hijaak", "CONVERT.EXE");
+  const std::string log = (root_ / "package.log").string();
+  struct Case {
+    bool in_current_directory;
+    bool beside_program;
+    bool comspec;
+    std::string expected_log;
+  };
+  const Case cases[] = {
+      {true, true, false, "here [/B]\n"},
+      {false, true, false, "beside [/B]\n"},
+      // The user's interpreter gets the command text as it stands, whatever it finds.
+      {false, true, true, "comspec [/C][.\\433qvr /B]\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(log);
+    fs::remove(work_ / "433qvr");
+    fs::remove_all(root_ / "bin");
+    const std::string record =
+        "for a in \"$@\"; do printf '[%s]' \"$a\" >> '" + log + "'; done\necho >> '" + log + "'\n";
+    if (c.in_current_directory)
+      write_script(work_ / "433qvr", "printf 'here ' >> '" + log + "'\n" + record);
+    if (c.beside_program)
+      write_script(root_ / "bin" / "433qvr", "printf 'beside ' >> '" + log + "'\n" + record);
+    platform::InterpreterSettings settings;
+    settings.search_path = (root_ / "hijaak").string();
+    settings.program_directory = root_ / "bin";
+    if (c.comspec) {
+      write_script(root_ / "cmd" / "mycmd", "printf 'comspec ' >> '" + log + "'\n" + record);
+      settings.comspec = (root_ / "cmd" / "mycmd").string();
+    }
+    write(work_ / "A.PCX", "a");
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::vector<std::string> arguments{"/B"};
+    EXPECT_EQ(run_pixconv(arguments, platform::CommandInterpreter(settings), out, err),
+              kExitConverted);
+    EXPECT_EQ(read(log), c.expected_log);
+    EXPECT_FALSE(fs::exists(work_ / "A.PCX"));  // the converter ran directly, not by COMSPEC
+  }
 }
 
 TEST_F(PixconvTest, FileNamesReachTheConverterAsSingleArgumentsWithoutAShell) {
@@ -209,8 +253,7 @@ TEST_F(PixconvTest, FileNamesReachTheConverterAsSingleArgumentsWithoutAShell) {
   write(work_ / "a b.PCX", "2");
   std::ostringstream out;
   std::ostringstream err;
-  EXPECT_EQ(run_pixconv({}, interpreter((root_ / "hijaak").string()), out, err),
-            kExitConverted);
+  EXPECT_EQ(run_pixconv({}, interpreter((root_ / "hijaak").string()), out, err), kExitConverted);
   EXPECT_EQ(read(root_ / "converter.log"),
             "[./-x; touch HACKED.PCX][./-x; touch HACKED.PIX][-i]\n"
             "[a b.PCX][a b.PIX][-i][-#TEIUQ]\n");
@@ -240,8 +283,7 @@ TEST_F(PixconvTest, MissingConverterOrPicturesEndWithTheirMessageAndCode) {
     if (c.picture) write(work_ / "PLOT1.PCX", "p");
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(run_pixconv({}, interpreter((root_ / "hijaak").string()), out, err),
-              c.expected_code);
+    EXPECT_EQ(run_pixconv({}, interpreter((root_ / "hijaak").string()), out, err), c.expected_code);
     EXPECT_EQ(out.str(), c.expected_out);
     EXPECT_EQ(read(root_ / "package.log"), "\n");  // the package ran first in every case
     EXPECT_EQ(fs::exists(work_ / "PLOT1.PCX"), c.picture);

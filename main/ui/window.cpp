@@ -241,6 +241,7 @@ std::optional<RunResult> Window::apply(Reaction reaction, Control* from, int key
 
 std::optional<RunResult> Window::handle_key(int key) {
   if (context_.handle_help_key(key)) return std::nullopt;
+  if (on_key && on_key(key)) return std::nullopt;
   if (key == keys::kEsc) {
     if (escape_cancels_) return RunResult{};
     return std::nullopt;
@@ -315,6 +316,10 @@ RunResult Window::run() {
       case InputKind::MouseMove:
       case InputKind::LeftRelease:
         break;
+    }
+    if (!result && after_event &&
+        (event->kind == InputKind::Key || event->kind == InputKind::LeftPress)) {
+      after_event();
     }
     if (result) {
       draw_controls();

@@ -117,6 +117,12 @@ class Window {
   // Called whenever the focus moves from a control to another one (by Tab, Enter, a click
   // or set_focus), with the control that lost it. May be left empty.
   std::function<void(Control& left)> on_focus_left;
+  // Called with every key before the focused control and the window see it (F1 excepted);
+  // returning true takes the key. Lets a dialog give keys a meaning of its own (paging,
+  // its own Tab order). May be left empty.
+  std::function<bool(int key)> on_key;
+  // Called after every key or left press that did not end the run. May be left empty.
+  std::function<void()> after_event;
 
   RunResult run();
   // Draws every control again (run() does this by itself).

@@ -244,6 +244,9 @@ MemorySerialPort::MemorySerialPort(Clock& clock, VirtualClock* virtual_clock,
 
 void MemorySerialPort::deliver(std::span<const std::uint8_t> bytes, double delay_seconds) {
   double at = clock_.seconds() + std::max(0.0, delay_seconds);
+  // On the virtual clock's whole microseconds, so that advancing the clock to an arrival
+  // reaches it exactly rather than a rounding error short of it (a wait would spin there).
+  if (virtual_clock_ != nullptr) at = std::ceil(at * 1e6 - 1e-3) / 1e6;
   if (!arrivals_.empty()) at = std::max(at, arrivals_.back().at_seconds);
   for (const std::uint8_t b : bytes) arrivals_.push_back({at, b});
 }

@@ -7,15 +7,12 @@
 // process.
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "ascii/batch_export.h"
+#include "bench/bench_support.h"
 #include "common/analyzer/encodings.h"
 #include "common/analyzer/test_image.h"
 #include "common/analyzer/transfer_file.h"
@@ -108,39 +105,7 @@ std::vector<std::uint8_t> largest_transfer_file(std::size_t* events) {
   *events = records.size();
   const auto header = analyzer::build_transfer_header({"E300", "E300", "01/02/96", "03:04:05"});
   const auto area = analyzer::test::build_area(records, number);
-  std::vector<std::uint8_t> file(header.size() + area.size());
-  std::copy(header.begin(), header.end(), file.begin());
-  std::copy(area.begin(), area.end(), file.begin() + static_cast<std::ptrdiff_t>(header.size()));
-  return file;
-}
-
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
-long status_kilobytes(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-  }
-  return -1;
-}
-
-// Starts the peak resident size afresh from the present size (Linux clear_refs 5).
-bool reset_peak_rss() {
-  std::ofstream out("/proc/self/clear_refs");
-  out << "5";
-  out.close();
-  return !out.fail();
-}
-
-template <typename F>
-double best_seconds(int runs, F f) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
+  return bench::joined_bytes(header, area);
 }
 
 }  // namespace
@@ -152,24 +117,20 @@ int main() {
   fs::create_directories(root);
   const fs::path source = root / "TEMP.$$$";
   const fs::path output = root / "out.asc";
-  {
-    const auto file = largest_transfer_file(&events);
-    std::ofstream out(source, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  }
+  bench::write_bytes(source, largest_transfer_file(&events));
 
-  const bool peak_reset = reset_peak_rss();
-  const long rss_before = status_kilobytes("VmRSS");
+  const bool peak_reset = bench::reset_peak_rss();
+  const long rss_before = bench::status_kilobytes("VmRSS");
   const ascii::ExportResult check = ascii::export_ascii(source, output);
-  const long rss_after = status_kilobytes("VmHWM");
+  const long rss_after = bench::status_kilobytes("VmHWM");
   if (check.code != 0) {
     std::fprintf(stderr, "export failed (%d): %s\n", check.code, check.message.c_str());
     return 1;
   }
 
   const int runs = 10;
-  const double exported = best_seconds(runs, [&] { (void)ascii::export_ascii(source, output); });
-  const double copied = best_seconds(runs, [&] {
+  const double exported = bench::best_seconds(runs, [&] { (void)ascii::export_ascii(source, output); });
+  const double copied = bench::best_seconds(runs, [&] {
     fs::copy_file(source, root / "COPY.$$$", fs::copy_options::overwrite_existing);
   });
   std::printf("transfer file: %ju bytes, %zu event records\n", static_cast<std::uintmax_t>(fs::file_size(source)), events);

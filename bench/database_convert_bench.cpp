@@ -5,14 +5,12 @@
 // Prints the best of several runs of: the conversion in memory, the conversion with both
 // location files written to the disk, and a plain copy of the transfer file; and the peak
 // memory the conversion added to the process.
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
+#include "bench/bench_support.h"
 #include "common/analyzer/encodings.h"
 #include "common/analyzer/test_image.h"
 #include "common/analyzer/transfer_file.h"
@@ -95,27 +93,7 @@ std::vector<std::uint8_t> largest_transfer_file(std::size_t* events) {
   records.push_back(record(number, 0, kLargestDataArea - size));  // fills the area exactly
   *events = records.size();
   const auto header = analyzer::build_transfer_header({"E300", "E300", "01/02/96", "03:04:05"});
-  std::vector<std::uint8_t> file(header.begin(), header.end());
-  const auto area = analyzer::test::build_area(records, number);
-  file.insert(file.end(), area.begin(), area.end());
-  return file;
-}
-
-long peak_rss_kilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-template <typename F>
-double best_seconds(int runs, F f) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
+  return bench::joined_bytes(header, analyzer::test::build_area(records, number));
 }
 
 }  // namespace
@@ -129,20 +107,20 @@ int main() {
   const database::LocationPaths paths(root);
   if (!database::write_file_atomic(paths.transfer_file(), file)) return 1;
 
-  const long rss_before = peak_rss_kilobytes();
+  const long rss_before = bench::peak_rss_kilobytes();
   database::ConversionOutcome check = database::convert_to_location(paths, "0001", database::system_free_space_probe(), {});
-  const long rss_after = peak_rss_kilobytes();
+  const long rss_after = bench::peak_rss_kilobytes();
   if (!check.ok()) {
     std::fprintf(stderr, "conversion failed: %s\n", check.message.c_str());
     return 1;
   }
 
   const int runs = 10;
-  const double in_memory = best_seconds(runs, [&] { (void)database::convert_transfer_image(file, {}); });
-  const double to_disk = best_seconds(runs, [&] {
+  const double in_memory = bench::best_seconds(runs, [&] { (void)database::convert_transfer_image(file, {}); });
+  const double to_disk = bench::best_seconds(runs, [&] {
     (void)database::convert_to_location(paths, "0001", database::system_free_space_probe(), {});
   });
-  const double copy = best_seconds(runs, [&] {
+  const double copy = bench::best_seconds(runs, [&] {
     (void)database::copy_file_atomic(paths.transfer_file(), root / "COPY.DTA");
   });
   std::printf("transfer file: %zu bytes, %zu event records, %zu index records\n", file.size(), events,

@@ -6,30 +6,24 @@
 // and decoded, description, whole record drawn) and of a redraw of the view (grid, scale line
 // and curves), and the process's peak memory after each case.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "common/analyzer/transfer_file.h"
-#include "main/database/conversion.h"
+#include "bench/bench_support.h"
+#include "bench/scenario_location.h"
 #include "main/database/location_paths.h"
 #include "main/display/event_display.h"
 #include "platform/console.h"
 #include "platform/headless_presenter.h"
 #include "platform/queue_input.h"
 #include "platform/virtual_clock.h"
-#include "tools/qvrsim/image_builder.h"
-#include "tools/qvrsim/scenario.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace qvr;
-using Clock = std::chrono::steady_clock;
 
 // One voltage channel of 4 s (the longest a scenario makes) with long impulses: more words
 // than the sample area keeps, so the conversion stores the most there can be, 32767.
@@ -59,62 +53,14 @@ const char* kFourChannels = R"({
             "changes": [{"start_ms": 400, "end_ms": 700, "factor": 2.8}]}}}]})";
 
 bool write_location(const std::string& json, const database::LocationPaths& paths) {
-  auto scenario = qvrsim::parse_scenario(json);
-  if (!scenario.ok()) {
-    std::printf("  %s\n", scenario.error().c_str());
-    return false;
-  }
-  auto area = qvrsim::build_data_area(*scenario);
-  if (!area.ok()) {
-    std::printf("  %s\n", area.error().c_str());
-    return false;
-  }
-  const auto header = analyzer::build_transfer_header({"E300", "E300", "06/14/94", "09:30:00"});
-  std::vector<std::uint8_t> file(header.size() + area->bytes.size());
-  std::copy(header.begin(), header.end(), file.begin());
-  std::copy(area->bytes.begin(), area->bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(header.size()));
-  const auto out = database::convert_transfer_image(file, {});
-  if (!out.ok()) {
-    std::printf("  %s\n", out.message.c_str());
-    return false;
-  }
-  if (!paths.ensure_database_directory().ok()) return false;
-  auto put = [](const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream f(p, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  };
-  put(paths.index_file("0001"), out.location.index.encode());
-  put(paths.graph_file("0001"), out.location.graph);
+  const bench::ScenarioLocation built = bench::write_scenario_location(json, paths);
+  if (!built.error.empty()) std::printf("  %s\n", built.error.c_str());
+  if (!built.ok) return false;
+  const database::ConvertedLocation& location = built.conversion.location;
   int longest = 0;
-  for (const auto& r : out.location.index.records) longest = std::max(longest, r.last_sample_index + 1);
-  std::printf("  %zu channel record(s), the longest %d samples\n", out.location.index.records.size(), longest);
+  for (const auto& r : location.index.records) longest = std::max(longest, r.last_sample_index + 1);
+  std::printf("  %zu channel record(s), the longest %d samples\n", location.index.records.size(), longest);
   return true;
-}
-
-long peak_memory_kib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
-struct Times {
-  double best_ms = 0;
-  double median_ms = 0;
-};
-
-template <typename F>
-Times measure(int runs, F&& f) {
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = Clock::now();
-    f();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return {ms.front(), ms[ms.size() / 2]};
 }
 
 bool run_case(const char* name, const char* json, bool overlaid) {
@@ -145,20 +91,20 @@ bool run_case(const char* name, const char* json, bool overlaid) {
   display::EventDisplayContext context{console, colours, paths, active, settings, topic, frequency, {}};
 
   bool ok = true;
-  const Times load = measure(20, [&] {
+  const bench::Times load = bench::measure(20, [&] {
     display::EventDisplay d(context);
     ok = ok && d.start(display::EventRequest::by_number(1));
   });
   display::EventDisplay d(context);
   ok = ok && d.start(display::EventRequest::by_number(1));
-  const Times redraw = measure(200, [&] { d.redraw_view(); });
+  const bench::Times redraw = bench::measure(200, [&] { d.redraw_view(); });
   const display::EventDisplayStatus s = d.status();
   std::printf("  %d curve(s) drawn, %g us and %g units per division\n", s.channels_drawn,
               s.horizontal_scale, s.vertical_scale);
   std::printf("  load and draw: best %.2f ms, median %.2f ms\n", load.best_ms, load.median_ms);
   std::printf("  redraw:        best %.2f ms, median %.2f ms (target under 5 ms)\n", redraw.best_ms,
               redraw.median_ms);
-  std::printf("  peak memory of the process: %ld KiB\n", peak_memory_kib());
+  std::printf("  peak memory of the process: %ld KiB\n", bench::status_kilobytes("VmHWM"));
   fs::remove_all(dir);
   return ok && redraw.median_ms < 5.0;
 }
@@ -166,7 +112,7 @@ bool run_case(const char* name, const char* json, bool overlaid) {
 }  // namespace
 
 int main() {
-  std::printf("peak memory before: %ld KiB\n", peak_memory_kib());
+  std::printf("peak memory before: %ld KiB\n", bench::status_kilobytes("VmHWM"));
   bool ok = run_case("longest waveform, one channel", kLongest, false);
   ok = run_case("four channels overlaid", kFourChannels, true) && ok;
   return ok ? 0 : 1;

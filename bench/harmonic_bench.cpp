@@ -10,14 +10,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "common/analyzer/transfer_file.h"
-#include "main/database/conversion.h"
+#include "bench/bench_support.h"
+#include "bench/scenario_location.h"
 #include "main/database/location_paths.h"
 #include "main/display/event_display.h"
 #include "main/display/harmonic_analysis.h"
@@ -26,8 +25,6 @@
 #include "platform/headless_presenter.h"
 #include "platform/queue_input.h"
 #include "platform/virtual_clock.h"
-#include "tools/qvrsim/image_builder.h"
-#include "tools/qvrsim/scenario.h"
 
 namespace {
 
@@ -48,42 +45,6 @@ const char* kLongest = R"({
       {"at_ms": 2700, "peak": -500, "duration_us": 400, "ring_khz": 9},
       {"at_ms": 3900, "peak": 450, "duration_us": 400, "ring_khz": 9}]}}}]})";
 
-bool write_location(const std::string& json, const database::LocationPaths& paths) {
-  auto scenario = qvrsim::parse_scenario(json);
-  if (!scenario.ok()) return false;
-  auto area = qvrsim::build_data_area(*scenario);
-  if (!area.ok()) return false;
-  const auto header = analyzer::build_transfer_header({"E300", "E300", "06/14/94", "09:30:00"});
-  std::vector<std::uint8_t> file(header.begin(), header.end());
-  file.insert(file.end(), area->bytes.begin(), area->bytes.end());
-  const auto out = database::convert_transfer_image(file, {});
-  if (!out.ok() || !paths.ensure_database_directory().ok()) return false;
-  auto put = [](const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream f(p, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  };
-  put(paths.index_file("0001"), out.location.index.encode());
-  put(paths.graph_file("0001"), out.location.graph);
-  return true;
-}
-
-struct Times {
-  double best_ms = 0;
-  double median_ms = 0;
-};
-
-template <typename F>
-Times measure(int runs, F&& f) {
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = Clock::now();
-    f();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return {ms.front(), ms[ms.size() / 2]};
-}
-
 }  // namespace
 
 int main() {
@@ -91,7 +52,7 @@ int main() {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const database::LocationPaths paths(dir);
-  if (!write_location(kLongest, paths)) {
+  if (!bench::write_scenario_location(kLongest, paths).ok) {
     std::printf("the location could not be built\n");
     return 1;
   }
@@ -124,7 +85,7 @@ int main() {
     const int n = display::points_per_cycle(tenths);
     const double left = std::max(0.0, last_tick - display::cycle_ticks(tenths) - 256 * 8);
     double thd = 0;
-    const Times alone = measure(2000, [&] {
+    const bench::Times alone = bench::measure(2000, [&] {
       display::HarmonicAnalysis a(display::cycle_points(shown->samples, shown->record.waveform_scale, left, n));
       a.compute_all();
       thd = a.total_distortion();
@@ -136,7 +97,7 @@ int main() {
     display::HarmonicScreen screen(context, *shown);
     screen.start();
     std::vector<double> exits;
-    const Times on_screen = measure(50, [&] {
+    const bench::Times on_screen = bench::measure(50, [&] {
       screen.handle_key('A');
       const auto t0 = Clock::now();
       screen.handle_key('X');

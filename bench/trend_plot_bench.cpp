@@ -6,16 +6,12 @@
 // Prints the best and the median time of a full build of the cache through the driver's
 // client file, of a redraw of the whole location, and of a redraw of a window of one hour,
 // and the process's peak memory.
-#include <sys/resource.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <vector>
+#include <string>
 
+#include "bench/bench_support.h"
 #include "launcher/resident_driver.h"
 #include "main/database/index_file.h"
 #include "main/database/location_paths.h"
@@ -32,14 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace qvr;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kRecords = 31999;
-
-void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // An index file of RMS records on A to D every 30 seconds with a power off and on every
 // 500 records, and a graph file that holds no extreme blocks (the index values are used).
@@ -65,29 +55,8 @@ void write_location(const database::LocationPaths& paths) {
     index.records.push_back(r);
   }
   (void)paths.ensure_database_directory();
-  write_bytes(paths.index_file("0001"), index.encode());
-  write_bytes(paths.graph_file("0001"), std::vector<std::uint8_t>(256, 0));
-}
-
-struct Timing {
-  double best = 0, median = 0;
-};
-template <typename F>
-Timing time_of(int runs, F&& f) {
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = Clock::now();
-    f();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return {ms.front(), ms[ms.size() / 2]};
-}
-
-long peak_kb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  bench::write_bytes(paths.index_file("0001"), index.encode());
+  bench::write_bytes(paths.graph_file("0001"), std::vector<std::uint8_t>(256, 0));
 }
 
 }  // namespace
@@ -108,7 +77,7 @@ int main() {
   database::PlotCache cache(file, dir);
 
   plots::LoadResult loaded;
-  const Timing build = time_of(5, [&] {
+  const bench::Times build = bench::measure(5, [&] {
     cache.open();
     cache.forget_identity();
     plots::PlotLoadIo io{cache, paths, active, {}, {}};
@@ -116,7 +85,7 @@ int main() {
     cache.close();
   });
   std::printf("cache build, %d records:   best %8.2f ms  median %8.2f ms\n", loaded.summary.record_count,
-              build.best, build.median);
+              build.best_ms, build.median_ms);
 
   auto clock = std::make_unique<platform::VirtualClock>();
   auto input = std::make_unique<platform::QueueInput>(clock.get());
@@ -132,16 +101,16 @@ int main() {
   state.choice = plots::PlotChoice::RmsImpulse;
   plots::TrendPlot plot(context, state);
   plot.start();
-  const Timing whole = time_of(20, [&] { plot.redraw(); });
-  std::printf("redraw, whole location:      best %8.2f ms  median %8.2f ms\n", whole.best, whole.median);
+  const bench::Times whole = bench::measure(20, [&] { plot.redraw(); });
+  std::printf("redraw, whole location:      best %8.2f ms  median %8.2f ms\n", whole.best_ms, whole.median_ms);
 
   plot.handle_key('Z');
   state.left_x = state.zoom.current().x_left + 20 * 360000.0;
   state.right_x = state.left_x + 360000.0;
   plot.handle_key('Z');
-  const Timing hour = time_of(20, [&] { plot.redraw(); });
-  std::printf("redraw, one hour window:     best %8.2f ms  median %8.2f ms\n", hour.best, hour.median);
-  std::printf("peak memory: %ld KB\n", peak_kb());
+  const bench::Times hour = bench::measure(20, [&] { plot.redraw(); });
+  std::printf("redraw, one hour window:     best %8.2f ms  median %8.2f ms\n", hour.best_ms, hour.median_ms);
+  std::printf("peak memory: %ld KB\n", bench::peak_rss_kilobytes());
   cache.close();
   fs::remove_all(dir);
   return 0;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/program_search.h"
+
 extern char** environ;
 
 namespace qvr::platform {
@@ -18,55 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  return out;
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-bool is_executable_file(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// The names a program may have on disk: as written, and without a DOS program extension.
-std::vector<std::string> candidate_names(std::string_view name) {
-  std::vector<std::string> names{std::string(name)};
-  const std::string lowered = lower(name);
-  for (const char* extension : {".exe", ".com", ".bat"}) {
-    if (lowered.size() > 4 && lowered.ends_with(extension)) {
-      names.emplace_back(name.substr(0, name.size() - 4));
-    }
-  }
-  return names;
-}
-
-// An executable in `directory` named `name`, the exact spelling first, then any spelling
-// that differs only in case (DOS names are upper case, ours on disk lower case).
-std::optional<fs::path> find_in_directory(const fs::path& directory, std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
-  for (const std::string& candidate : candidate_names(name)) {
-    const fs::path exact = directory / candidate;
-    if (is_executable_file(exact)) return exact;
-  }
-  const fs::path listed = directory.empty() ? fs::path(".") : directory;
-  for (const std::string& candidate : candidate_names(name)) {
-    const std::string wanted = lower(candidate);
-    std::error_code error;
-    for (fs::directory_iterator entry(listed, error), end; !error && entry != end;
-         entry.increment(error)) {
-      const std::string file_name = entry->path().filename().string();
-      if (lower(file_name) == wanted && is_executable_file(directory / file_name)) {
-        return directory / file_name;
-      }
-    }
-  }
-  return std::nullopt;
-}
 
 int exit_code_of(int wait_status) {
   if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
@@ -203,21 +157,14 @@ std::optional<fs::path> CommandInterpreter::find_program(std::string_view name) 
       path = settings_.working_directory / path;
     }
     path = path.lexically_normal();
-    return find_in_directory(path.parent_path(), path.filename().string());
+    return find_in_directory(path.parent_path(), path.filename().string(), ProgramExtension::MayBeLeftOff);
   }
   if (!settings_.program_directory.empty()) {
-    if (auto found = find_in_directory(settings_.program_directory, name)) return found;
+    if (auto found = find_in_directory(settings_.program_directory, name, ProgramExtension::MayBeLeftOff)) {
+      return found;
+    }
   }
-  std::string_view rest = settings_.search_path;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find_first_of(":;");
-    const std::string_view directory = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    // An empty PATH entry means the current directory, as the shells read it.
-    const fs::path dir = directory.empty() ? fs::path(".") : fs::path(directory);
-    if (auto found = find_in_directory(dir, name)) return found;
-  }
-  return std::nullopt;
+  return find_along_path(settings_.search_path, name, ProgramExtension::MayBeLeftOff);
 }
 
 Result<Invocation> CommandInterpreter::plan(std::string_view command_text) const {

@@ -4,10 +4,6 @@
 // PCX file. Printer Setup writes 433QVR.PRN.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,13 +11,14 @@
 #include <vector>
 
 #include "launcher/pcx_writer_test_decoder.h"
+#include "main/app/program_run_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const fs::path kBin = fs::path(QVR_BINARY_DIR) / "bin";
+using qvr::app::test::kBin;
 
 Bytes read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,26 +42,7 @@ class PrintWiring : public ::testing::Test {
   }
 
   int run(const fs::path& program, const std::vector<std::string>& arguments, const std::string& script = {}) {
-    std::ofstream(dir_ / "keys.txt") << script;
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(126);
-      const int fd = open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      setenv("QVR_PRESENTER", "headless", 1);
-      setenv("QVR_CLOCK", "virtual:1994-12-06 12:00:00", 1);
-      setenv("QVR_SCRIPT", "keys.txt", 1);
-      unsetenv("COMSPEC");
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return qvr::app::test::run_program(dir_, program, arguments, script).exit_code;
   }
 
   fs::path dir_;

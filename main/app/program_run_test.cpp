@@ -2,16 +2,12 @@
 // a virtual clock, driven by an input script whose "dump" commands save the text screen.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "main/app/program_run_test_support.h"
 #include "main/app/program_wiring.h"
 #include "main/shell/shell_test_support.h"
 
@@ -19,17 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBin = fs::path(QVR_BINARY_DIR) / "bin";
-
-struct Finished {
-  int exit_code = -1;
-  std::string output;
-};
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using qvr::app::test::Finished;
+using qvr::app::test::kBin;
+using qvr::app::test::read_text;
+using qvr::app::test::run_program;
 
 class ProgramRun : public ::testing::Test {
  protected:
@@ -44,28 +33,7 @@ class ProgramRun : public ::testing::Test {
   // Runs program with its arguments in the program directory (or dir), with the script.
   Finished run(const fs::path& program, const std::vector<std::string>& arguments, const std::string& script,
                fs::path dir = {}) {
-    if (dir.empty()) dir = directory_;
-    std::ofstream(dir / "keys.txt") << script;
-    const fs::path output = dir / "output.txt";
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      setenv("QVR_PRESENTER", "headless", 1);
-      setenv("QVR_CLOCK", "virtual:1994-12-06 12:00:00", 1);
-      setenv("QVR_SCRIPT", "keys.txt", 1);
-      unsetenv("COMSPEC");
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(output)};
+    return run_program(dir.empty() ? directory_ : dir, program, arguments, script);
   }
 
   void import_demo_location(const fs::path& dir);

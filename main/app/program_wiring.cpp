@@ -8,6 +8,7 @@
 
 #include "launcher/driver_registers.h"
 #include "main/comms/change_parameters_dialog.h"
+#include "main/comms/remote_session.h"
 #include "main/database/data_disk_dialog.h"
 #include "main/database/location_dialogs.h"
 #include "main/display/event_display.h"
@@ -214,6 +215,32 @@ void show_trend_plot(shell::ShellState& state, plots::PlotChoice choice, std::sh
   state.run.trend_plot_scale = {!r.scale.fixed_limits, r.scale.low_limit, r.scale.high_limit};
 }
 
+// Communications -> Modem Connection / Direct Connection: the link, the remote session and its
+// release; a successful event transfer is then named and converted into a new location.
+void remote_connection(shell::ShellState& state, comms::LinkKind kind, comms::RemoteRunState& run,
+                       const platform::Settings& settings) {
+  comms::SessionServices services{
+      .ui = state.ui,
+      .clock = state.console.clock(),
+      .program_directory = state.program_directory,
+      .open_port = [&settings](int port, const platform::SerialSettings& options) {
+        return platform::open_com_port(settings, port, options);
+      },
+      .free_space = state.free_space,
+      .help_topic = &state.run.help_topic,
+      .start_session_clock = [&state] { state.status_line.start_session_clock(); },
+      .stop_session_clock = [&state] { state.status_line.stop_session_clock(); },
+  };
+  const comms::SessionOutcome outcome = comms::run_remote_session(services, state.config, kind, run);
+  state.run.unit_type = run.link.unit_type;
+  if (outcome.transferred_data) {
+    state.run.plot_data_valid = false;
+    database::LocationScreens screens = location_screens(state);
+    database::run_create_location(screens);
+  }
+  if (state.redraw_main_screen) state.redraw_main_screen();
+}
+
 }  // namespace
 
 shell::ProgramEnvironment system_environment(const std::filesystem::path& program_directory,
@@ -251,7 +278,16 @@ void wire_subsystems(shell::ProgramEnvironment& environment) {
   using namespace shell::items;
   auto display_settings = std::make_shared<display::EventDisplaySettings>();
   auto plot_runtime = std::make_shared<std::shared_ptr<PlotRuntime>>();
-  environment.wire_menu = [display_settings, plot_runtime](shell::MenuTable& table) {
+  // The link outlives each session: a 432 found once makes later direct links run at 9600.
+  auto remote = std::make_shared<comms::RemoteRunState>();
+  auto settings = std::make_shared<platform::Settings>(environment.settings);
+  environment.wire_menu = [display_settings, plot_runtime, remote, settings](shell::MenuTable& table) {
+    table.set(shell::kCommunicationsMenu, kModemConnection, [remote, settings](shell::ShellState& state) {
+      remote_connection(state, comms::LinkKind::Modem, *remote, *settings);
+    });
+    table.set(shell::kCommunicationsMenu, kDirectConnection, [remote, settings](shell::ShellState& state) {
+      remote_connection(state, comms::LinkKind::Direct, *remote, *settings);
+    });
     table.set(shell::kLocationsMenu, kSelectActiveLocation, location_item(database::run_select_location));
     table.set(shell::kLocationsMenu, kBackupLocation, location_item(database::run_backup_location));
     table.set(shell::kLocationsMenu, kRestoreLocation, location_item(database::run_restore_location));

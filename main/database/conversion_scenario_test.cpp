@@ -8,27 +8,13 @@
 #include "common/analyzer/encodings.h"
 #include "common/analyzer/transfer_file.h"
 #include "main/database/conversion.h"
-#include "tools/qvrsim/image_builder.h"
-#include "tools/qvrsim/scenario.h"
+#include "main/database/scenario_test_support.h"
 
 namespace qvr::database {
 namespace {
 
 std::vector<std::uint8_t> scenario_transfer(const std::string& name) {
-  std::ifstream in(std::string(QVR_SOURCE_DIR) + "/tools/qvrsim/scenarios/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  Result<qvrsim::Scenario> scenario = qvrsim::parse_scenario(text.str());
-  EXPECT_TRUE(scenario.ok()) << (scenario.ok() ? "" : scenario.error());
-  if (!scenario.ok()) return {};
-  Result<qvrsim::DataAreaImage> area = qvrsim::build_data_area(*scenario);
-  EXPECT_TRUE(area.ok()) << (area.ok() ? "" : area.error());
-  if (!area.ok()) return {};
-  const auto header = analyzer::build_transfer_header(
-      {scenario->first_version, scenario->second_version, "03/01/96", "08:00:00"});
-  std::vector<std::uint8_t> file(header.begin(), header.end());
-  file.insert(file.end(), area->bytes.begin(), area->bytes.end());
-  return file;
+  return testing::scenario_transfer_file(testing::shipped_scenario(name));
 }
 
 TEST(ConversionScenario, WaveformWithChannelsAAndC) {

@@ -7,41 +7,24 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/analyzer/transfer_file.h"
 #include "main/database/conversion.h"
 #include "main/database/location_paths.h"
-#include "tools/qvrsim/image_builder.h"
-#include "tools/qvrsim/scenario.h"
+#include "main/database/scenario_test_support.h"
 
 namespace qvr::display::testing {
 
+using database::testing::shipped_scenario;
+
 // The converted location of a scenario given as JSON text; fails the test on a bad scenario.
 inline database::ConvertedLocation location_from_scenario(const std::string& json) {
-  Result<qvrsim::Scenario> scenario = qvrsim::parse_scenario(json);
-  EXPECT_TRUE(scenario.ok()) << (scenario.ok() ? "" : scenario.error());
-  if (!scenario.ok()) return {};
-  Result<qvrsim::DataAreaImage> area = qvrsim::build_data_area(*scenario);
-  EXPECT_TRUE(area.ok()) << (area.ok() ? "" : area.error());
-  if (!area.ok()) return {};
-  const auto header = analyzer::build_transfer_header(
-      {scenario->first_version, scenario->second_version, "03/01/96", "08:00:00"});
-  std::vector<std::uint8_t> file(header.begin(), header.end());
-  file.insert(file.end(), area->bytes.begin(), area->bytes.end());
+  const std::vector<std::uint8_t> file = database::testing::scenario_transfer_file(json);
+  if (file.empty()) return {};
   database::ConversionOutcome out = database::convert_transfer_image(file, {});
   EXPECT_TRUE(out.ok()) << out.message;
   return out.location;
-}
-
-// A shipped scenario file of the simulator.
-inline std::string shipped_scenario(const std::string& name) {
-  std::ifstream in(std::string(QVR_SOURCE_DIR) + "/tools/qvrsim/scenarios/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // A program directory below the system's temporary directory, removed with the object.

@@ -5,15 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "common/analyzer/transfer_file.h"
 #include "main/database/conversion.h"
+#include "main/display/display_test_support.h"
 #include "main/display/limit_diagram.h"
 #include "platform/png_writer.h"
-#include "tools/qvrsim/image_builder.h"
-#include "tools/qvrsim/scenario.h"
 
 namespace qvr::display {
 namespace {
@@ -24,26 +20,11 @@ using platform::Painter;
 using platform::PixelRect;
 
 database::ConvertedLocation converted_scenario(const std::string& json) {
-  Result<qvrsim::Scenario> scenario = qvrsim::parse_scenario(json);
-  EXPECT_TRUE(scenario.ok()) << (scenario.ok() ? "" : scenario.error());
-  if (!scenario.ok()) return {};
-  Result<qvrsim::DataAreaImage> area = qvrsim::build_data_area(*scenario);
-  EXPECT_TRUE(area.ok()) << (area.ok() ? "" : area.error());
-  if (!area.ok()) return {};
-  const auto header = analyzer::build_transfer_header(
-      {scenario->first_version, scenario->second_version, "03/01/96", "08:00:00"});
-  std::vector<std::uint8_t> file(header.begin(), header.end());
-  file.insert(file.end(), area->bytes.begin(), area->bytes.end());
-  database::ConversionOutcome out = database::convert_transfer_image(file, {});
-  EXPECT_TRUE(out.ok()) << out.message;
-  return out.location;
+  return testing::location_from_scenario(json);
 }
 
 database::ConvertedLocation scenario_location(const std::string& name) {
-  std::ifstream in(std::string(QVR_SOURCE_DIR) + "/tools/qvrsim/scenarios/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return converted_scenario(text.str());
+  return testing::location_from_scenario(testing::shipped_scenario(name));
 }
 
 // RMS limit events with the limits of their setup in the channel blocks, as an analyzer

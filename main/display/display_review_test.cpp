@@ -9,7 +9,7 @@
 #include <string>
 
 #include "main/display/button_bar.h"
-#include "main/display/display_test_support.h"
+#include "main/display/event_display_test_support.h"
 #include "main/display/event_display.h"
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
@@ -84,22 +84,13 @@ std::string row_text(const platform::DisplayAdapter& screen, int row, int column
 class ReviewFixture {
  public:
   explicit ReviewFixture(const std::string& scenario)
-      : location_(testing::location_from_scenario(scenario)), paths_(dir_.path()) {
-    testing::write_location(paths_, "0001", location_);
-    active_.name = "TEST SITE";
-    active_.name.resize(42, ' ');
-    active_.site_id = "0001";
-    active_.last_event_number = location_.event_count;
-    context_ = std::make_unique<EventDisplayContext>(EventDisplayContext{
-        *console_.console, colours_, paths_, active_, settings_, help_topic_, frequency_, {}});
-    display_ = std::make_unique<EventDisplay>(*context_);
-  }
+      : bed_(scenario), display_(std::make_unique<EventDisplay>(bed_.context())) {}
 
   EventDisplay& display() { return *display_; }
-  EventDisplaySettings& settings() { return settings_; }
-  EventDisplayContext& context() { return *context_; }
-  platform::DisplayAdapter& screen() { return console_.display(); }
-  platform::QueueInput& input() { return *console_.input; }
+  EventDisplaySettings& settings() { return bed_.settings(); }
+  EventDisplayContext& context() { return bed_.context(); }
+  platform::DisplayAdapter& screen() { return bed_.screen(); }
+  platform::QueueInput& input() { return bed_.input(); }
 
   bool open(int event_number) { return display_->start(EventRequest::by_number(event_number)); }
   void keys_in(std::initializer_list<int> codes) {
@@ -108,16 +99,7 @@ class ReviewFixture {
   std::string row(int r, int column = 1, int count = -1) { return row_text(screen(), r, column, count); }
 
  private:
-  output::testing::TestConsole console_;
-  testing::TemporaryProgramDirectory dir_;
-  database::ConvertedLocation location_;
-  database::LocationPaths paths_;
-  database::ActiveLocation active_;
-  ui::ColourTable colours_ = ui::ColourTable::for_set(ui::ColourSet::Colour);
-  EventDisplaySettings settings_;
-  int help_topic_ = 1;
-  int frequency_ = 600;
-  std::unique_ptr<EventDisplayContext> context_;
+  testing::DisplayTestBed bed_;
   std::unique_ptr<EventDisplay> display_;
 };
 

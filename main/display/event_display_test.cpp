@@ -8,7 +8,7 @@
 #include <random>
 
 #include "main/display/button_bar.h"
-#include "main/display/display_test_support.h"
+#include "main/display/event_display_test_support.h"
 #include "main/display/event_loader.h"
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
@@ -22,29 +22,21 @@ using output::testing::cells_show;
 // A location written below a temporary program directory, and a display over it.
 class DisplayFixture {
  public:
-  explicit DisplayFixture(const std::string& scenario)
-      : location_(testing::location_from_scenario(scenario)), paths_(dir_.path()) {
-    testing::write_location(paths_, "0001", location_);
-    active_.name = "TEST SITE";
-    active_.name.resize(42, ' ');
-    active_.site_id = "0001";
-    active_.last_event_number = location_.event_count;
-    context_ = std::make_unique<EventDisplayContext>(EventDisplayContext{
-        *console_.console, colours_, paths_, active_, settings_, help_topic_, frequency_, {}});
-    context_->hooks.redraw_main_screen = [this] { ++main_screen_redraws_; };
-    display_ = std::make_unique<EventDisplay>(*context_);
+  explicit DisplayFixture(const std::string& scenario) : bed_(scenario) {
+    bed_.context().hooks.redraw_main_screen = [this] { ++main_screen_redraws_; };
+    display_ = std::make_unique<EventDisplay>(bed_.context());
   }
 
   EventDisplay& display() { return *display_; }
-  EventDisplaySettings& settings() { return settings_; }
-  EventDisplayContext& context() { return *context_; }
-  platform::DisplayAdapter& screen() { return console_.display(); }
-  platform::QueueInput& input() { return *console_.input; }
-  platform::Console& console() { return *console_.console; }
-  const database::ConvertedLocation& location() const { return location_; }
+  EventDisplaySettings& settings() { return bed_.settings(); }
+  EventDisplayContext& context() { return bed_.context(); }
+  platform::DisplayAdapter& screen() { return bed_.screen(); }
+  platform::QueueInput& input() { return bed_.input(); }
+  platform::Console& console() { return bed_.console(); }
+  const database::ConvertedLocation& location() const { return bed_.location(); }
   int main_screen_redraws() const { return main_screen_redraws_; }
   // The colour a role of the graphics screens draws in.
-  output::GraphicsColours roles() const { return output::GraphicsColours::from_table(colours_); }
+  output::GraphicsColours roles() const { return bed_.roles(); }
 
   // Types keys into the display one by one.
   void keys_in(std::initializer_list<int> codes) {
@@ -52,17 +44,8 @@ class DisplayFixture {
   }
 
  private:
-  output::testing::TestConsole console_;
-  testing::TemporaryProgramDirectory dir_;
-  database::ConvertedLocation location_;
-  database::LocationPaths paths_;
-  database::ActiveLocation active_;
-  ui::ColourTable colours_ = ui::ColourTable::for_set(ui::ColourSet::Colour);
-  EventDisplaySettings settings_;
-  int help_topic_ = 1;
-  int frequency_ = 600;
+  testing::DisplayTestBed bed_;
   int main_screen_redraws_ = 0;
-  std::unique_ptr<EventDisplayContext> context_;
   std::unique_ptr<EventDisplay> display_;
 };
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "main/display/display_test_support.h"
+#include "main/display/event_display_test_support.h"
 #include "main/display/harmonic_texts.h"
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
@@ -33,13 +33,8 @@ const std::string kSixCycles = waveform_scenario(60, R"("cycles": 6)");
 class HarmonicFixture {
  public:
   explicit HarmonicFixture(const std::string& scenario, int frequency_tenths = 600)
-      : location_(testing::location_from_scenario(scenario)), paths_(dir_.path()), frequency_(frequency_tenths) {
-    testing::write_location(paths_, "0001", location_);
-    active_.name = "TEST SITE";
-    active_.site_id = "0001";
-    active_.last_event_number = location_.event_count;
-    context_ = std::make_unique<EventDisplayContext>(EventDisplayContext{
-        *console_.console, colours_, paths_, active_, settings_, help_topic_, frequency_, {}});
+      : bed_(scenario, {.help_topic = 4, .frequency_tenths = frequency_tenths, .pad_name = false}),
+        context_(&bed_.context()) {
     context_->hooks.harmonic_screen = [this](const ShownWaveform& shown) {
       if (!scripted_keys_.empty()) {
         HarmonicScreen screen(*context_, shown);
@@ -74,13 +69,13 @@ class HarmonicFixture {
 
   HarmonicScreen& screen() { return *screen_; }
   EventDisplay& display() { return *display_; }
-  platform::DisplayAdapter& pixels() { return console_.display(); }
-  platform::QueueInput& input() { return *console_.input; }
-  platform::Console& console() { return *console_.console; }
-  output::GraphicsColours roles() const { return output::GraphicsColours::from_table(colours_); }
-  int entry(int e) const { return colours_[e]; }
-  int frequency() const { return frequency_; }
-  int help_topic() const { return help_topic_; }
+  platform::DisplayAdapter& pixels() { return bed_.screen(); }
+  platform::QueueInput& input() { return bed_.input(); }
+  platform::Console& console() { return bed_.console(); }
+  output::GraphicsColours roles() const { return bed_.roles(); }
+  int entry(int e) const { return bed_.entry(e); }
+  int frequency() const { return bed_.frequency(); }
+  int help_topic() const { return bed_.help_topic(); }
   int prints() const { return prints_; }
   const std::vector<int>& help_topics() const { return help_topics_; }
   std::function<void()> on_print = [] {};
@@ -103,20 +98,12 @@ class HarmonicFixture {
   }
 
  private:
-  output::testing::TestConsole console_;
-  testing::TemporaryProgramDirectory dir_;
-  database::ConvertedLocation location_;
-  database::LocationPaths paths_;
-  database::ActiveLocation active_;
-  ui::ColourTable colours_ = ui::ColourTable::for_set(ui::ColourSet::Colour);
-  EventDisplaySettings settings_;
-  int help_topic_ = 4;
-  int frequency_ = 600;
+  testing::DisplayTestBed bed_;
+  EventDisplayContext* context_;
   int prints_ = 0;
   std::vector<int> help_topics_;
   std::vector<int> scripted_keys_;
   std::optional<ShownWaveform> shown_;
-  std::unique_ptr<EventDisplayContext> context_;
   std::unique_ptr<EventDisplay> display_;
   std::unique_ptr<HarmonicScreen> screen_;
 };

@@ -12,8 +12,7 @@
 #include "common/analyzer/transfer_file.h"
 #include "main/database/conversion.h"
 #include "main/database/conversion_test_image.h"
-#include "tools/qvrsim/image_builder.h"
-#include "tools/qvrsim/scenario.h"
+#include "main/database/scenario_test_support.h"
 
 namespace qvr::database {
 namespace {
@@ -26,20 +25,8 @@ using test::Summary;
 constexpr std::int32_t kFirst = kFirstRecordPosition;  // 1537
 
 std::vector<std::uint8_t> scenario_file(const std::string& name) {
-  std::ifstream in(std::string(QVR_SOURCE_DIR) + "/tools/qvrsim/scenarios/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  Result<qvrsim::Scenario> scenario = qvrsim::parse_scenario(text.str());
-  EXPECT_TRUE(scenario.ok()) << name;
-  if (!scenario.ok()) return {};
-  Result<qvrsim::DataAreaImage> area = qvrsim::build_data_area(*scenario);
-  EXPECT_TRUE(area.ok()) << name;
-  if (!area.ok()) return {};
-  const auto header = analyzer::build_transfer_header(
-      {scenario->first_version, scenario->second_version, "03/01/96", "08:00:00"});
-  std::vector<std::uint8_t> file(header.begin(), header.end());
-  file.insert(file.end(), area->bytes.begin(), area->bytes.end());
-  return file;
+  SCOPED_TRACE(name);
+  return testing::scenario_transfer_file(testing::shipped_scenario(name));
 }
 
 // 1-based positions of records laid back to back from the first record.

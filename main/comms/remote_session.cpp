@@ -76,7 +76,7 @@ RemoteSession::~RemoteSession() {
 }
 
 bool RemoteSession::start() {
-  run_.setups_cache_invalid = true;
+  run_.setups.invalidate();
   std::optional<RemoteStatus> first = fetch_status(line());
   run_.link.window.reset();  // the link window goes with the first status fetch
   if (!first) {
@@ -155,12 +155,8 @@ void RemoteSession::dispatch(const ui::MenuChoice& choice) {
     }
   } else if (choice.menu == m::kSetups) {
     switch (choice.item) {
-      case m::kMainChannel:
-        if (services_.remote_setups) services_.remote_setups(*this, SetupsItem::MainChannel);
-        break;
-      case m::kSensorChannel:
-        if (services_.remote_setups) services_.remote_setups(*this, SetupsItem::SensorChannel);
-        break;
+      case m::kMainChannel: edit_setups(SetupsItem::MainChannel); break;
+      case m::kSensorChannel: edit_setups(SetupsItem::SensorChannel); break;
       case m::kChangeSiteId:
         if (only_432()) run_change_site_id(*this);
         break;
@@ -300,6 +296,29 @@ void RemoteSession::change_auto_transfer_mode() {
   if (reply.size() >= kIdentificationBytes) link.identification = IdentificationRecord::from(reply);
   refresh_status();
   window.close();
+}
+
+void RemoteSession::edit_setups(SetupsItem item) {
+  LinkState& link = run_.link;
+  XmodemLink xmodem{line().waiter(), run_.ctrl_x, link_baud(), link.unit_type, &link.comm_error};
+  int own_topic = kSessionHelpTopic;
+  int active_setup = status_.status.active_setup;
+  RemoteSetupsServices setups{
+      .ui = ui(),
+      .line = line(),
+      .xmodem = xmodem,
+      .unit_type = link.unit_type,
+      .help_topic = services_.help_topic != nullptr ? *services_.help_topic : own_topic,
+      .active_setup = active_setup,
+      .printer = services_.printer,
+      .refresh_status = [this] { refresh_status(); },
+      .on_transfer_success = [this](double at) { deadline_ = at + kAfterTransferSeconds; },
+  };
+  if (item == SetupsItem::MainChannel) {
+    edit_main_setups(setups, run_.setups);
+  } else {
+    edit_sensor_setups(setups, run_.setups);
+  }
 }
 
 SessionOutcome run_remote_session(const SessionServices& services, const shell::ConfigRecord& config,

@@ -21,6 +21,7 @@
 #include "main/comms/link_setup.h"
 #include "main/comms/remote_protocol.h"
 #include "main/comms/remote_session_status.h"
+#include "main/comms/remote_setups.h"
 #include "main/comms/xmodem_link.h"
 #include "main/database/file_store.h"
 #include "main/shell/config_file.h"
@@ -48,7 +49,7 @@ struct SessionServices {
   std::function<void()> stop_session_clock = {};
   // Writes row 25 as the session has it (set by the session itself when empty).
   std::function<void()> draw_session_status_line = {};
-  std::function<void(RemoteSession&, SetupsItem)> remote_setups = {};
+  platform::PrinterPort* printer = nullptr;  // LPT1, for the setups print-out
 };
 
 // What outlives a session: the link (the 432 unit flag of an earlier identification decides
@@ -56,7 +57,7 @@ struct SessionServices {
 struct RemoteRunState {
   LinkState link;
   CtrlXState ctrl_x;
-  bool setups_cache_invalid = true;  // the remote setups are fetched once per session
+  SetupsCache setups;  // the remote setups, fetched once per session
 };
 
 enum class SessionEnd { NoSession, HungUp, TimedOut, Closed };
@@ -90,7 +91,6 @@ class RemoteSession {
   LinkState& link() { return run_.link; }
   const std::string& unit_type() const { return run_.link.unit_type; }
   int active_setup() const { return status_.status.active_setup; }
-  bool& setups_cache_invalid() { return run_.setups_cache_invalid; }
   bool transferred_data() const { return run_.link.transferred_data; }
   double inactivity_deadline() const { return deadline_; }
 
@@ -101,6 +101,7 @@ class RemoteSession {
   void transfer_events(bool from_disk);
   void delete_all_events();
   void change_auto_transfer_mode();
+  void edit_setups(SetupsItem item);
 
  private:
   void dispatch(const ui::MenuChoice& choice);

@@ -354,7 +354,6 @@ class SessionFixture : public ::testing::Test {
         .help_topic = &help_topic_,
         .start_session_clock = [this] { ++clock_starts_; },
         .stop_session_clock = [this] { ++clock_stops_; },
-        .remote_setups = {},
     };
   }
 

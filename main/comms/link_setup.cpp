@@ -87,10 +87,13 @@ class LinkAttempt {
       return false;
     }
     link_.port = std::move(*port);
+    // The line outlives this attempt (the session goes on using it): it keeps the context,
+    // which lives for the whole run, not the attempt.
+    ui::Context* ui = &ui_;
     link_.line = std::make_unique<LinkLine>(
-        *link_.port, services_.clock,
-        [this](double seconds) { return ui_.wait_event(seconds); }, link_.comm_error);
-    link_.line->set_beep([this] { ui_.beep(); });
+        *link_.port, services_.clock, [ui](double seconds) { return ui->wait_event(seconds); },
+        link_.comm_error);
+    link_.line->set_beep([ui] { ui->beep(); });
     link_.line->send_byte('\r');
     return !link_.comm_error;
   }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "main/comms/link_test_support.h"
+#include "main/comms/remote_protocol.h"
 #include "platform/key_codes.h"
 
 namespace qvr::comms {
@@ -58,6 +59,8 @@ TEST_F(DirectLinkTest, IdentifiesTheRemoteAndLeavesTheLinkWindowOpen) {
   EXPECT_EQ(session_clock_resets_, 1);
   EXPECT_TRUE(link_.is_open());
   EXPECT_EQ(beeps_, 0);
+  // The line stays usable after the attempt for the session's exchanges.
+  EXPECT_TRUE(fetch_status(*link_.line));
 
   release_link(link_);
   EXPECT_EQ(sent_text().back(), 'X');

@@ -8,6 +8,10 @@
 
 namespace qvr::ui {
 
+namespace {
+constexpr double kResolutionSeconds = 1e-6;
+}  // namespace
+
 Context::Context(platform::TextBuffer& screen, platform::InputSource& input,
                  const platform::Clock* clock, ColourSet colours)
     : screen_(screen), input_(input), clock_(clock), theme_(theme_for(colours)) {}
@@ -43,7 +47,10 @@ std::optional<platform::InputEvent> Context::wait_event(double timeout_seconds) 
 
   for (;;) {
     double now = now_seconds();
-    if (now >= *next_tick_seconds_) {
+    // Moments closer than the clock's resolution count as reached: a clock that counts
+    // whole microseconds cannot move by a rounding error, and a wait for one would repeat
+    // forever.
+    if (now + kResolutionSeconds >= *next_tick_seconds_) {
       if (on_tick) on_tick();
       *next_tick_seconds_ += 1.0;
       // After a long pause (a debugger, a suspended process) tick once, not once per
@@ -60,9 +67,9 @@ std::optional<platform::InputEvent> Context::wait_event(double timeout_seconds) 
       return event;
     }
     if (!clock_) waited_seconds_ += wait;
-    if (!forever && now_seconds() >= deadline) {
+    if (!forever && now_seconds() + kResolutionSeconds >= deadline) {
       // A last look at the tick, so a wait that ends on a second boundary still ticks.
-      if (now_seconds() >= *next_tick_seconds_ && on_tick) {
+      if (now_seconds() + kResolutionSeconds >= *next_tick_seconds_ && on_tick) {
         on_tick();
         *next_tick_seconds_ += 1.0;
       }

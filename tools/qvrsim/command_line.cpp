@@ -8,6 +8,7 @@
 #include "common/analyzer/transfer_file.h"
 #include "tools/qvrsim/disk_image.h"
 #include "tools/qvrsim/image_builder.h"
+#include "tools/qvrsim/remote_serve.h"
 #include "tools/qvrsim/scenario.h"
 
 namespace qvr::qvrsim {
@@ -23,7 +24,8 @@ constexpr const char* kUsage =
     "  --imd             write IMAGE as an ImageDisk file instead of a flat image\n"
     "  --bad-link R[:A]  damage: the link of record R (1 = first) becomes address A\n"
     "                    (hexadecimal, default FFFFFFF0)\n"
-    "  --truncate BYTES  damage: keep only BYTES bytes of the data area\n";
+    "  --truncate BYTES  damage: keep only BYTES bytes of the data area\n"
+    "       qvrsim SCENARIO.json --serve DEVICE|pty ...  play the remote analyzer (README)\n";
 
 bool read_file(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -53,6 +55,7 @@ bool parse_number(const std::string& text, int base, unsigned long long max,
 }  // namespace
 
 int run_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (wants_serve(args)) return run_serve(args, out, err);
   std::string scenario_path, transfer_path, disk_path;
   int sectors = 9;
   bool imd = false;

@@ -26,9 +26,6 @@ bool LineWaiter::wait_input(double seconds, WatchInput watch) {
     }
     return false;
   }
-  // Rounded up past the next whole microsecond: a clock that counts microseconds then
-  // reaches the end of the wait, instead of stopping a fraction of one short of it.
-  if (std::isfinite(seconds) && seconds > 0) seconds = std::ceil(seconds * 1e6) / 1e6 + 0.6e-6;
   std::optional<InputEvent> event = input_(std::max(0.0, seconds));
   if (!event) return false;
   if (event->kind == InputKind::Quit) input_ended_ = true;

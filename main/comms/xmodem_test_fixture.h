@@ -3,6 +3,7 @@
 // what the program writes, with faults to inject.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -23,16 +24,23 @@
 namespace qvr::comms::testing {
 
 // Keys from a queue; a wait without a limit (an alert waiting for its key) first records the
-// screen rows 9 to 12, then ends the input, so every alert closes at once.
+// screen rows 9 to 12, then ends the input, so every alert closes at once. An idle wait moves
+// the virtual clock by at least one microsecond, its step, so that a wait left a fraction of
+// a microsecond short of its end still ends.
 class RecordingInput final : public platform::InputSource {
  public:
-  RecordingInput(platform::QueueInput& queue, const platform::TextBuffer& screen)
-      : queue_(queue), screen_(screen) {}
+  RecordingInput(platform::QueueInput& queue, platform::VirtualClock& clock,
+                 const platform::TextBuffer& screen)
+      : queue_(queue), clock_(clock), screen_(screen) {}
   std::optional<platform::InputEvent> wait_event(double timeout_seconds) override {
     if (!std::isfinite(timeout_seconds) && queue_.empty()) {
       std::string rows;
       for (int row = 9; row <= 12; ++row) rows += screen_.row_text(row) + "\n";
       alerts.push_back(rows);
+    }
+    if (queue_.empty() && std::isfinite(timeout_seconds)) {
+      clock_.advance(std::max(timeout_seconds, 1e-6));
+      return std::nullopt;
     }
     return queue_.wait_event(timeout_seconds);
   }
@@ -40,15 +48,16 @@ class RecordingInput final : public platform::InputSource {
 
  private:
   platform::QueueInput& queue_;
+  platform::VirtualClock& clock_;
   const platform::TextBuffer& screen_;
 };
 
 struct ProgramSide {
   platform::VirtualClock clock;
   platform::MemorySerialPort port{clock, &clock};
-  platform::QueueInput keys{&clock};
+  platform::QueueInput keys;
   platform::TextBuffer screen;
-  RecordingInput input{keys, screen};
+  RecordingInput input{keys, clock, screen};
   ui::Context ui{screen, input, &clock};
   platform::LineWaiter waiter{port, clock, [this](double t) { return ui.wait_event(t); }};
   CtrlXState ctrl_x;

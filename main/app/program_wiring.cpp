@@ -22,6 +22,7 @@
 #include "main/output/printer_setup.h"
 #include "launcher/resident_driver.h"
 #include "main/shell/free_memory.h"
+#include "platform/command_interpreter.h"
 #include "platform/printer_port.h"
 
 namespace qvr::app {
@@ -231,6 +232,11 @@ void remote_connection(shell::ShellState& state, comms::LinkKind kind, comms::Re
       .start_session_clock = [&state] { state.status_line.start_session_clock(); },
       .stop_session_clock = [&state] { state.status_line.stop_session_clock(); },
   };
+  // LPT1 for the setups print-out, open while the session lasts; without one the print-out
+  // reports the printer as not ready.
+  const platform::CommandInterpreter interpreter(platform::InterpreterSettings::from_environment());
+  auto printer = platform::open_printer_port(settings.value("LPT1").value_or(""), interpreter);
+  if (printer) services.printer = printer->get();
   const comms::SessionOutcome outcome = comms::run_remote_session(services, state.config, kind, run);
   state.run.unit_type = run.link.unit_type;
   if (outcome.transferred_data) {

@@ -1,5 +1,6 @@
 #include "main/app/program_wiring.h"
 
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <memory>
@@ -116,12 +117,10 @@ void change_default_frequency(shell::ShellState& state) {
                                        [&state](int tenths) { return state.help.set_default_frequency(tenths); });
 }
 
-// Events -> View By Number / View By Date And Time: the event display at the chosen event.
-// Its Screen Setup values live for the whole run; the Events menu has just set the scale
-// back to automatic.
-void show_event(shell::ShellState& state, const shell::EventRequest& request,
-                display::EventDisplaySettings& settings) {
-  if (state.run.event_display_scale.automatic) settings.fixed_limits = false;
+// The event display with the program's print, harmonic and help hooks. A default frequency
+// the harmonic screen left changed is stored in the help file afterwards.
+void run_display(shell::ShellState& state, display::EventDisplaySettings& settings,
+                 const display::EventRequest& request, std::function<void()> redraw_main_screen) {
   int frequency_tenths = state.help.default_frequency_tenths();
   display::EventDisplayContext context{
       .console = state.console,
@@ -136,23 +135,31 @@ void show_event(shell::ShellState& state, const shell::EventRequest& request,
               .print_screen = [&state] { print_graphics_screen(state); },
               .harmonic_screen = {},
               .show_help = [&state](ui::Context& ui, int topic) { shell::show_help_page(ui, state.help, topic); },
-              .redraw_main_screen = state.redraw_main_screen,
+              .redraw_main_screen = std::move(redraw_main_screen),
           },
   };
   context.hooks.harmonic_screen = [&context](const display::ShownWaveform& shown) {
     display::run_harmonic_screen(context, shown);
   };
-  const display::EventRequest display_request =
-      request.event_number == display::EventRequest::kSearchByDate
-          ? display::EventRequest::by_moment(request.search_day, request.search_hundredths)
-          : display::EventRequest::by_number(request.event_number);
-  display::run_event_display(context, display_request);
-
-  state.run.event_display_scale = {!settings.fixed_limits, settings.low_limit, settings.high_limit};
+  display::run_event_display(context, request);
   if (frequency_tenths != state.help.default_frequency_tenths()) {
     const Status stored = state.help.set_default_frequency(frequency_tenths);
     if (!stored) ui::alert(state.ui, stored.error());
   }
+}
+
+// Events -> View By Number / View By Date And Time: the event display at the chosen event.
+// Its Screen Setup values live for the whole run; the Events menu has just set the scale
+// back to automatic.
+void show_event(shell::ShellState& state, const shell::EventRequest& request,
+                display::EventDisplaySettings& settings) {
+  if (state.run.event_display_scale.automatic) settings.fixed_limits = false;
+  const display::EventRequest display_request =
+      request.event_number == display::EventRequest::kSearchByDate
+          ? display::EventRequest::by_moment(request.search_day, request.search_hundredths)
+          : display::EventRequest::by_number(request.event_number);
+  run_display(state, settings, display_request, state.redraw_main_screen);
+  state.run.event_display_scale = {!settings.fixed_limits, settings.low_limit, settings.high_limit};
 }
 
 // What the trend plots keep for the whole run: the plot cache over the driver's client file,
@@ -168,31 +175,7 @@ struct PlotRuntime {
 // The event display opened from a trend plot at a start record; it hands the screen back
 // to the plot, which draws its own again.
 void show_plot_event(shell::ShellState& state, display::EventDisplaySettings& settings, int start_record) {
-  int frequency_tenths = state.help.default_frequency_tenths();
-  display::EventDisplayContext context{
-      .console = state.console,
-      .colours = state.colours,
-      .paths = state.database.paths(),
-      .active = state.active,
-      .settings = settings,
-      .help_topic = state.run.help_topic,
-      .default_frequency_tenths = frequency_tenths,
-      .hooks =
-          {
-              .print_screen = [&state] { print_graphics_screen(state); },
-              .harmonic_screen = {},
-              .show_help = [&state](ui::Context& ui, int topic) { shell::show_help_page(ui, state.help, topic); },
-              .redraw_main_screen = {},
-          },
-  };
-  context.hooks.harmonic_screen = [&context](const display::ShownWaveform& shown) {
-    display::run_harmonic_screen(context, shown);
-  };
-  display::run_event_display(context, display::EventRequest::from_plot(start_record));
-  if (frequency_tenths != state.help.default_frequency_tenths()) {
-    const Status stored = state.help.set_default_frequency(frequency_tenths);
-    if (!stored) ui::alert(state.ui, stored.error());
-  }
+  run_display(state, settings, display::EventRequest::from_plot(start_record), {});
 }
 
 // Summaries -> RMS/Impulse, Frequency and Sensor Plot.

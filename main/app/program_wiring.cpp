@@ -1,8 +1,7 @@
 #include "main/app/program_wiring.h"
 
-#include <functional>
 #include <cstdlib>
-#include <memory>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>

@@ -273,6 +273,13 @@ TEST(StatusLine, OnAGraphicsScreenTheClockIsDrawnOneColumnInward) {
   EXPECT_TRUE(cell_has_colour(display, 25, 77, 2)) << "the time in columns 70 to 77";
   EXPECT_FALSE(cell_has_colour(display, 25, 78, 2));
   EXPECT_FALSE(cell_has_colour(display, 24, 4, 2)) << "nothing outside row 25";
+
+  // A display clears its graphics screen and draws a new one without a change of mode (a
+  // trend plot after the event display it opened): the next tick brings the date back.
+  display.clear_graphics(0);
+  clock.advance(1);
+  status.tick();
+  EXPECT_TRUE(cell_has_colour(display, 25, 4, 2)) << "the date again after the screen was cleared";
 }
 
 }  // namespace

@@ -63,8 +63,11 @@ void StatusLine::write_date() {
   const bool graphics = display_.mode() == platform::VideoMode::Graphics;
   platform::CalendarDate today = clock_.date();
   std::string date = status_date_text(today.year, today.month, today.day);
-  // A new screen mode has a screen the date was never written to.
-  if (date == last_date_ && graphics == last_date_on_graphics_) return;
+  // A new screen mode has a screen the date was never written to. A graphics screen is
+  // cleared and drawn again by each display without a change of mode (a trend plot after
+  // the event display it opened), so there the date is written on every tick: the same
+  // text gives the same pixels, and a cleared date comes back.
+  if (date == last_date_ && graphics == last_date_on_graphics_ && !graphics) return;
   last_date_ = date;
   last_date_on_graphics_ = graphics;
   write_field(graphics, graphics ? kDateColumn + 1 : kDateColumn, date);

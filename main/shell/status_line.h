@@ -11,7 +11,8 @@
 // further left.
 //
 // tick() runs once a second for the whole run: it rewrites the date only when it differs
-// from the date last written, and always rewrites the time. While a remote session is open
+// from the date last written (on a graphics screen, which displays clear and redraw without
+// a change of mode, on every tick), and always rewrites the time. While a remote session is open
 // the time field shows the session's running time instead of the time of day.
 #pragma once
 

@@ -23,6 +23,7 @@
 #include "platform/headless_presenter.h"
 #include "platform/key_codes.h"
 #include "platform/serial_port.h"
+#include "platform/program_script.h"
 #include "platform/virtual_clock.h"
 
 namespace qvr::comms::testing {
@@ -249,70 +250,7 @@ class SimulatedAnalyzer {
   bool eot_sent_ = false;
 };
 
-// Keys, idle time and checks, taken in order whenever the program waits for input; a check
-// runs at the program's next wait. The virtual clock counts whole microseconds, so an idle
-// step moves it by at least one (a shorter step would leave the clock where it was and the
-// wait that asked for it would never end). When the script has run out the program gets Quit.
-class SessionScript final : public platform::InputSource {
- public:
-  explicit SessionScript(platform::VirtualClock& clock) : clock_(clock) {}
-
-  SessionScript& key(int code) { return push_event({platform::InputKind::Key, code, 0, 0}); }
-  SessionScript& keys(std::initializer_list<int> codes) {
-    for (int code : codes) key(code);
-    return *this;
-  }
-  SessionScript& text(std::string_view typed) {
-    for (char c : typed) key(static_cast<unsigned char>(c));
-    return *this;
-  }
-  SessionScript& idle(double seconds) {
-    entries_.push_back({Entry::Idle, seconds, {}, {}});
-    return *this;
-  }
-  SessionScript& then(std::function<void()> check) {
-    entries_.push_back({Entry::Check, 0, {}, std::move(check)});
-    return *this;
-  }
-  bool done() const { return entries_.empty(); }
-
-  std::optional<platform::InputEvent> wait_event(double timeout_seconds) override {
-    while (!entries_.empty() && entries_.front().kind == Entry::Check) {
-      auto check = std::move(entries_.front().check);
-      entries_.pop_front();
-      check();
-    }
-    if (entries_.empty()) return platform::InputEvent{platform::InputKind::Quit};
-    Entry& front = entries_.front();
-    if (front.kind == Entry::Event) {
-      const platform::InputEvent event = front.event;
-      entries_.pop_front();
-      return event;
-    }
-    double pass = timeout_seconds < front.seconds ? timeout_seconds : front.seconds;
-    if (pass < kStep) pass = kStep;
-    front.seconds -= pass;
-    clock_.advance(pass);
-    if (front.seconds <= 1e-9) entries_.pop_front();
-    return std::nullopt;
-  }
-
- private:
-  static constexpr double kStep = 1e-6;
-  struct Entry {
-    enum Kind { Event, Idle, Check } kind;
-    double seconds;
-    platform::InputEvent event;
-    std::function<void()> check;
-  };
-  SessionScript& push_event(platform::InputEvent event) {
-    entries_.push_back({Entry::Event, 0, event, {}});
-    return *this;
-  }
-
-  platform::VirtualClock& clock_;
-  std::deque<Entry> entries_;
-};
+using SessionScript = platform::testing::ProgramScript;
 
 // An identified link to the simulated analyzer, a text screen on the virtual clock and the
 // session's services. The script drives the session; checks run at its next wait.

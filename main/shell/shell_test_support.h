@@ -17,74 +17,14 @@
 #include "main/shell/startup.h"
 #include "platform/headless_presenter.h"
 #include "platform/key_codes.h"
+#include "platform/program_script.h"
 #include "platform/virtual_clock.h"
 
 namespace qvr::shell::testing {
 
 namespace fs = std::filesystem;
 
-// Keys, idle time and checks, taken in order whenever the program waits for input. A check
-// runs at the program's next wait, so it sees the screen as the program left it. When the
-// script has run out the program gets Quit.
-class ProgramScript final : public platform::InputSource {
- public:
-  void set_clock(platform::VirtualClock* clock) { clock_ = clock; }
-
-  ProgramScript& key(int code) { return push_event({platform::InputKind::Key, code, 0, 0}); }
-  ProgramScript& keys(std::initializer_list<int> codes) {
-    for (int code : codes) key(code);
-    return *this;
-  }
-  ProgramScript& text(std::string_view typed) {
-    for (char c : typed) key(static_cast<unsigned char>(c));
-    return *this;
-  }
-  ProgramScript& idle(double seconds) {
-    entries_.push_back({Entry::Idle, seconds, {}, {}});
-    return *this;
-  }
-  ProgramScript& then(std::function<void()> check) {
-    entries_.push_back({Entry::Check, 0, {}, std::move(check)});
-    return *this;
-  }
-
-  std::optional<platform::InputEvent> wait_event(double timeout_seconds) override {
-    while (!entries_.empty() && entries_.front().kind == Entry::Check) {
-      auto check = std::move(entries_.front().check);
-      entries_.pop_front();
-      check();
-    }
-    if (entries_.empty()) return platform::InputEvent{platform::InputKind::Quit};
-    Entry& front = entries_.front();
-    if (front.kind == Entry::Event) {
-      const platform::InputEvent event = front.event;
-      entries_.pop_front();
-      return event;
-    }
-    const double pass = timeout_seconds < front.seconds ? timeout_seconds : front.seconds;
-    front.seconds -= pass;
-    if (clock_ != nullptr) clock_->advance(pass);
-    if (front.seconds <= 1e-9) entries_.pop_front();
-    return std::nullopt;
-  }
-
-  bool done() const { return entries_.empty(); }
-
- private:
-  struct Entry {
-    enum Kind { Event, Idle, Check } kind;
-    double seconds;
-    platform::InputEvent event;
-    std::function<void()> check;
-  };
-  ProgramScript& push_event(platform::InputEvent event) {
-    entries_.push_back({Entry::Event, 0, event, {}});
-    return *this;
-  }
-
-  platform::VirtualClock* clock_ = nullptr;
-  std::deque<Entry> entries_;
-};
+using ProgramScript = platform::testing::ProgramScript;
 
 // A program directory of its own (holding the built help file unless told otherwise), a
 // script, and the environment run_main_program gets.

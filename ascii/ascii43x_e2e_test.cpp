@@ -58,7 +58,8 @@ TEST_F(Ascii43xTest, TransferFileModeAllEvents) {
   EXPECT_EQ(program->screen.row(7), "                                10 EVENTS ON DISK");
   program->type("\r");
   ASSERT_TRUE(program->wait_for("<Y>es, <N>o to quit:"));
-  EXPECT_TRUE(program->screen.contains("          END OF JOB:FILE " + (dir() / "out.asc").string() + " CREATED"));
+  EXPECT_TRUE(program->screen.contains("          END OF JOB:FILE " + (dir() / "out.asc").string() +
+                                       " CREATED"));
   program->type("n");
   EXPECT_EQ(program->exit_code(), 0);
   EXPECT_EQ(test::read_file(dir() / "out.asc"), test::expected_ascii(image_));
@@ -67,7 +68,8 @@ TEST_F(Ascii43xTest, TransferFileModeAllEvents) {
 TEST_F(Ascii43xTest, DisketteModeReadsTheEighteenSectorDumpThatTheSettingsNameDriveA) {
   test::write_file(dir() / "disk.imd", test::imd_disk(test::flat_disk(image_.bytes), 18));
   const std::string settings = "A:=disk.imd\n";
-  test::write_file(dir() / "PLATFORM.INI", std::vector<std::uint8_t>(settings.begin(), settings.end()));
+  test::write_file(dir() / "PLATFORM.INI",
+                   std::vector<std::uint8_t>(settings.begin(), settings.end()));
   auto program = start({});
   ASSERT_TRUE(program->wait_for("INSERT 431A/432/433 EVENT DISKETTE INTO SOURCE DRIVE"));
   EXPECT_EQ(program->screen.row(3), "                     CHOOSE SOURCE DRIVE:   *DRIVE A");
@@ -127,7 +129,8 @@ TEST_F(Ascii43xTest, ACorruptedLinkEndsWithExitEight) {
   ASSERT_TRUE(program->wait_for("Enter event # to convert"));
   program->type("\r");
   ASSERT_TRUE(program->wait_for("Press any key to Continue..."));
-  EXPECT_EQ(program->screen.row(15), "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION");
+  EXPECT_EQ(program->screen.row(15),
+            "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION");
   program->type("k");
   EXPECT_EQ(program->exit_code(), 8);
 }

@@ -20,12 +20,8 @@ namespace keys = platform::keys;
 
 constexpr int kTitleBoxWidth = 75;
 constexpr const char* kTitleLines[] = {
-    "",
-    "ASCII CONVERSION UTILITY",
-    "for Velmora 431A, 432 and 433 Event Data",
-    "",
-    "ASCII43X Release V4.0, Mar. 1994",
-    "Copyright (c) 1994 Velmora.  All rights reserved.",
+    "", "ASCII CONVERSION UTILITY",         "for Velmora 431A, 432 and 433 Event Data",
+    "", "ASCII43X Release V4.0, Mar. 1994", "Copyright (c) 1994 Velmora.  All rights reserved.",
     "",
 };
 constexpr const char* kTitleParagraph[] = {
@@ -45,7 +41,8 @@ constexpr const char* kCannotOpen = "Error: CANNOT OPEN FILE: %s.";
 // open, with its own wording.
 constexpr const char* kCannotWrite = "Error: CANNOT WRITE FILE: %s.";
 constexpr const char* kDriveError = "*** Error: DRIVE ERROR";
-constexpr const char* kCorrupted = "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION";
+constexpr const char* kCorrupted =
+    "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION";
 
 constexpr int kMessageRow = 15;
 constexpr int kCountRow = 7;
@@ -87,7 +84,8 @@ class ImageFileSink final : public ImageSink {
     return file_.is_open();
   }
   bool append(std::span<const std::uint8_t> bytes) override {
-    file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file_.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file_);
   }
   bool close() {
@@ -105,8 +103,8 @@ class ImageFileSink final : public ImageSink {
 SourceMode source_mode_of(std::span<const std::string> arguments) {
   if (arguments.empty()) return SourceMode::diskette;
   const std::string& first = arguments[0];
-  if (first.size() == 4 && first[0] == '/' && (first[1] | 0x20) == 'q' && (first[2] | 0x20) == 'v' &&
-      (first[3] | 0x20) == 'r') {
+  if (first.size() == 4 && first[0] == '/' && (first[1] | 0x20) == 'q' &&
+      (first[2] | 0x20) == 'v' && (first[3] | 0x20) == 'r') {
     return SourceMode::transfer_file;
   }
   return SourceMode::diskette;
@@ -116,16 +114,20 @@ SourceMode source_mode_of(std::span<const std::string> arguments) {
 class AsciiConverter::Progress final : public DisketteProgress {
  public:
   explicit Progress(AsciiConverter& converter) : c_(converter) {}
-  void checking_format() override { c_.at_row(kFormatRow, "                             CHECKING DISK FORMAT\n"); }
+  void checking_format() override {
+    c_.at_row(kFormatRow, "                             CHECKING DISK FORMAT\n");
+  }
   void version_found(std::uint8_t byte64, std::uint8_t byte65) override {
     c_.console_.print(format("\n\n                                     V%x.", byte64 & 0x0F));
     c_.console_.print(format("%x       \n", byte65));
   }
   void format_is(int sectors) override {
-    c_.at_row(kFormatRow, format("                         DISK FORMAT IS: %3u SECTOR          \n", sectors));
+    c_.at_row(kFormatRow,
+              format("                         DISK FORMAT IS: %3u SECTOR          \n", sectors));
   }
   void reading_track(int cylinder, int cylinders) override {
-    c_.at_row(kCountRow, format("                         READING TRACK: %3u OF %u\n", cylinder, cylinders));
+    c_.at_row(kCountRow,
+              format("                         READING TRACK: %3u OF %u\n", cylinder, cylinders));
   }
   bool escape_typed() override {
     const std::optional<int> key = c_.console_.waiting_key();
@@ -142,7 +144,10 @@ class AsciiConverter::Progress final : public DisketteProgress {
 
 AsciiConverter::AsciiConverter(ConsolePort& console, platform::Diskette& diskette, SourceMode mode,
                                fs::path current_directory)
-    : console_(console), diskette_(diskette), mode_(mode), current_directory_(std::move(current_directory)) {}
+    : console_(console),
+      diskette_(diskette),
+      mode_(mode),
+      current_directory_(std::move(current_directory)) {}
 
 AsciiConverter::~AsciiConverter() = default;
 
@@ -179,7 +184,8 @@ void AsciiConverter::title() {
 AsciiConverter::Answer AsciiConverter::drive_screen() {
   while (true) {
     console_.clear_screen();
-    console_.print("          INSERT 431A/432/433 EVENT DISKETTE INTO SOURCE DRIVE            \n\n");
+    console_.print(
+        "          INSERT 431A/432/433 EVENT DISKETTE INTO SOURCE DRIVE            \n\n");
     if (drive_ == 0) {
       console_.print("                     CHOOSE SOURCE DRIVE:   *DRIVE A                \n");
       console_.print("                                             DRIVE B                \n");
@@ -188,7 +194,8 @@ AsciiConverter::Answer AsciiConverter::drive_screen() {
       console_.print("                                            *DRIVE B                \n");
     }
     console_.print("\n");
-    console_.print("            < Press <SPACE> to Toggle Source Drive selection >                    \n");
+    console_.print(
+        "            < Press <SPACE> to Toggle Source Drive selection >                    \n");
     console_.print("            < Press <ESC>   to Exit        >                \n");
     console_.print("            < Press <ENTER> to Continue    >                \n");
     console_.print("> ");
@@ -279,19 +286,25 @@ AsciiConverter::Outcome AsciiConverter::read_diskette() {
   const DisketteRead read = read_data_diskette(diskette_, drive_, parameters_, progress, sink);
   const bool closed = sink.close();
   switch (read.outcome) {
-    case DisketteOutcome::read: break;
-    case DisketteOutcome::escaped: return {Outcome::quiet, exit_code::kUserQuit, ""};
-    case DisketteOutcome::drive_error: return {Outcome::failed, exit_code::kDriveError, kDriveError};
+    case DisketteOutcome::read:
+      break;
+    case DisketteOutcome::escaped:
+      return {Outcome::quiet, exit_code::kUserQuit, ""};
+    case DisketteOutcome::drive_error:
+      return {Outcome::failed, exit_code::kDriveError, kDriveError};
     case DisketteOutcome::incompatible:
-      return {Outcome::failed, exit_code::kIncompatibleDiskette, "*** Error: INCOMPATIBLE EVENT DISKETTE"};
+      return {Outcome::failed, exit_code::kIncompatibleDiskette,
+              "*** Error: INCOMPATIBLE EVENT DISKETTE"};
     case DisketteOutcome::image_not_created:
       return {Outcome::failed, exit_code::kCannotOpen, format(kCannotOpen, kImageFileName)};
     case DisketteOutcome::image_not_written:
       return {Outcome::failed, exit_code::kCannotOpen, format(kCannotWrite, kImageFileName)};
   }
-  if (!closed) return {Outcome::failed, exit_code::kCannotOpen, format(kCannotWrite, kImageFileName)};
+  if (!closed)
+    return {Outcome::failed, exit_code::kCannotOpen, format(kCannotWrite, kImageFileName)};
   source_ = FileByteSource::open(image);
-  if (!source_) return {Outcome::failed, exit_code::kCannotOpen, format(kCannotOpen, kImageFileName)};
+  if (!source_)
+    return {Outcome::failed, exit_code::kCannotOpen, format(kCannotOpen, kImageFileName)};
   area_offset_ = 0;
   sensors_ = read.sensors;
   event_count_ = read.event_count;
@@ -300,7 +313,8 @@ AsciiConverter::Outcome AsciiConverter::read_diskette() {
 
 AsciiConverter::Outcome AsciiConverter::read_transfer_file() {
   source_ = FileByteSource::open(resolve(transfer_name_));
-  if (!source_) return {Outcome::failed, exit_code::kCannotOpen, format(kCannotOpen, transfer_name_.c_str())};
+  if (!source_)
+    return {Outcome::failed, exit_code::kCannotOpen, format(kCannotOpen, transfer_name_.c_str())};
   const std::optional<TransferHead> head = read_transfer_head(*source_);
   if (!head) {
     console_.print("\n NOT A VALID QVR $$$ FILE \n");
@@ -321,12 +335,14 @@ AsciiConverter::Outcome AsciiConverter::convert() {
 
   const fs::path destination = resolve(destination_);
   std::error_code error;
-  if (mode_ == SourceMode::transfer_file && fs::equivalent(destination, resolve(transfer_name_), error)) {
+  if (mode_ == SourceMode::transfer_file &&
+      fs::equivalent(destination, resolve(transfer_name_), error)) {
     // Writing the file being read would destroy it before it is converted.
     return {Outcome::failed, exit_code::kCannotOpen, format(kCannotOpen, destination_.c_str())};
   }
   output_.open(destination, std::ios::binary | std::ios::trunc);
-  if (!output_.is_open()) return {Outcome::failed, exit_code::kCannotOpen, format(kCannotOpen, destination_.c_str())};
+  if (!output_.is_open())
+    return {Outcome::failed, exit_code::kCannotOpen, format(kCannotOpen, destination_.c_str())};
   output_created_ = true;
   Outcome converted = convert_records();
   output_.close();
@@ -360,17 +376,20 @@ AsciiConverter::Outcome AsciiConverter::convert_records() {
     const ChainStep step = chain.next();
     if (step == ChainStep::end) break;
     if (step == ChainStep::corrupted) return {Outcome::failed, exit_code::kCorrupted, kCorrupted};
-    if (step == ChainStep::read_failed) return {Outcome::failed, exit_code::kDriveError, kDriveError};
+    if (step == ChainStep::read_failed)
+      return {Outcome::failed, exit_code::kDriveError, kDriveError};
     const unsigned number = chain.event_number();
     if (selected != 0 && number != selected) {
       writer.skip_event(chain.record());
       continue;
     }
-    at_row(kCountRow, format("                       PROCESSING EVENT: %3u OF %u   ", chain.processed(), event_count_));
+    at_row(kCountRow, format("                       PROCESSING EVENT: %3u OF %u   ",
+                             chain.processed(), event_count_));
     text.clear();
     writer.write_event(chain.record(), text);
     output_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!output_) return {Outcome::failed, exit_code::kCannotOpen, format(kCannotWrite, destination_.c_str())};
+    if (!output_)
+      return {Outcome::failed, exit_code::kCannotOpen, format(kCannotWrite, destination_.c_str())};
     if (selected != 0) {
       if (number == event_count_) break;
       bool stop = false;
@@ -463,7 +482,8 @@ int AsciiConverter::run() {
         output_created_ = false;
         const Answer answer = transfer_file_screen();
         if (answer == Answer::closed) return quiet_end();
-        if (answer == Answer::no) return error_end(exit_code::kFileNotFound, "Error: SELECTED FILE NOT FOUND");
+        if (answer == Answer::no)
+          return error_end(exit_code::kFileNotFound, "Error: SELECTED FILE NOT FOUND");
         screen = Screen::output;
         break;
       }

@@ -83,7 +83,9 @@ class AsciiConverter {
   void end_steps();
   void heading();
   void at_row(int row, const std::string& text);
-  Screen first_screen() const { return mode_ == SourceMode::transfer_file ? Screen::transfer_file : Screen::drive; }
+  Screen first_screen() const {
+    return mode_ == SourceMode::transfer_file ? Screen::transfer_file : Screen::drive;
+  }
   std::filesystem::path resolve(const std::string& name) const;
 
   ConsolePort& console_;
@@ -91,10 +93,10 @@ class AsciiConverter {
   SourceMode mode_;
   std::filesystem::path current_directory_;
   DisketteParameters parameters_;
-  int drive_ = 0;                 // 0 = A, 1 = B
-  std::string transfer_name_;     // as typed
-  std::string destination_;       // path + file name
-  bool output_created_ = false;   // this pass opened the destination
+  int drive_ = 0;                // 0 = A, 1 = B
+  std::string transfer_name_;    // as typed
+  std::string destination_;      // path + file name
+  bool output_created_ = false;  // this pass opened the destination
   std::unique_ptr<ByteSource> source_;
   std::uint64_t area_offset_ = 0;
   unsigned event_count_ = 0;

@@ -32,9 +32,11 @@ class MemoryDiskette final : public platform::Diskette {
     ASSERT_TRUE(image.ok()) << image.error();
     images_[static_cast<std::size_t>(drive)] = std::move(*image);
   }
-  int read_sectors(int drive, const platform::SectorRequest& request, std::span<std::uint8_t> out) override {
+  int read_sectors(int drive, const platform::SectorRequest& request,
+                   std::span<std::uint8_t> out) override {
     ++reads;
-    if (failing && failing->cylinder == request.cylinder && failing->head == request.head) return failing->status;
+    if (failing && failing->cylinder == request.cylinder && failing->head == request.head)
+      return failing->status;
     const auto& image = images_[static_cast<std::size_t>(drive)];
     if (!image) return platform::drive_status::kSeekFailed;
     return image->read(request, out);
@@ -54,7 +56,8 @@ class ConverterTest : public ::testing::Test {
   ConverterTest() : image_(build_area(test::kTenEvents)) {}
 
   fs::path dir() const { return temp_.path(); }
-  void put_transfer_file(const std::vector<std::uint8_t>& area, const std::string& name = "TEMP.$$$") {
+  void put_transfer_file(const std::vector<std::uint8_t>& area,
+                         const std::string& name = "TEMP.$$$") {
     write_file(dir() / name, test::transfer_file(area));
   }
   int run(SourceMode mode) {
@@ -95,7 +98,8 @@ TEST(AsciiDestination, PathAndNameRules) {
       {"/data/", "x.asc", "/home", "/data/x.asc"},
       {"sub", "", "/home", "sub/out.asc"},
   };
-  for (const Case& c : cases) EXPECT_EQ(destination_path(c.path, c.name, c.current), c.destination) << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(destination_path(c.path, c.name, c.current), c.destination) << c.path;
 }
 
 TEST(AsciiSourceMode, SlashQvrInAnyCaseSelectsTheTransferFile) {
@@ -127,7 +131,8 @@ TEST_F(ConverterTest, TransferFileAllEventsTwoPasses) {
   EXPECT_EQ(row(file, 4), " Enter filename:");
   const std::string output = screen_with("ASCII output destination:");
   EXPECT_NE(output.find("     Default Path:  " + dir().string() + "\n"), std::string::npos);
-  EXPECT_NE(output.find("Source File: TEMP.$$$\nASCII output destination: " + (dir() / "second.asc").string() +
+  EXPECT_NE(output.find("Source File: TEMP.$$$\nASCII output destination: " +
+                        (dir() / "second.asc").string() +
                         "\nPress <ENTER> to Continue, <ESC> to Cancel.\n>"),
             std::string::npos);
   const std::string converting = screen_with("Enter event # to convert");
@@ -135,7 +140,8 @@ TEST_F(ConverterTest, TransferFileAllEventsTwoPasses) {
   EXPECT_EQ(row(converting, 10), "Enter event # to convert, <CR> for all :");
   EXPECT_EQ(row(converting, 15), "Press <ESC> To Abort...");
   const std::string end = screen_with("<Y>es, <N>o to quit:");
-  EXPECT_NE(end.find("          END OF JOB:FILE " + (dir() / "second.asc").string() + " CREATED\n"
+  EXPECT_NE(end.find("          END OF JOB:FILE " + (dir() / "second.asc").string() +
+                     " CREATED\n"
                      "          Would you like to convert another Event diskette?\n"),
             std::string::npos);
 }
@@ -219,13 +225,17 @@ TEST_F(ConverterTest, DamagedChainsStopWithExitEight) {
   const Case cases[] = {
       {"link outside the analyzer's memory", [&](auto& a) { link_of(a, 4, 0xFFFFFFF0); }, 8, 3},
       {"link below the data area", [&](auto& a) { link_of(a, 4, 0x004FFFFF); }, 8, 3},
-      {"link back to an earlier record", [&](auto& a) { link_of(a, 4, image_.record_addresses[1]); }, 8, 3},
-      {"link to the record itself", [&](auto& a) { link_of(a, 4, image_.record_addresses[3]); }, 8, 3},
+      {"link back to an earlier record",
+       [&](auto& a) { link_of(a, 4, image_.record_addresses[1]); }, 8, 3},
+      {"link to the record itself", [&](auto& a) { link_of(a, 4, image_.record_addresses[3]); }, 8,
+       3},
       {"link past the end of the file", [&](auto& a) { link_of(a, 4, 0x00570000); }, 8, 3},
       {"event number above the count", [&](auto& a) { number_of(a, 6, 11); }, 8, 5},
       {"event number below the events processed", [&](auto& a) { number_of(a, 6, 4); }, 8, 5},
-      {"area cut inside a record", [&](auto& a) { a.resize(image_.record_addresses[6] - base + 20); }, 8, 6},
-      {"event numbers from 10000 on are the analyzer's own", [&](auto& a) { number_of(a, 6, 10001); }, 0, 10},
+      {"area cut inside a record",
+       [&](auto& a) { a.resize(image_.record_addresses[6] - base + 20); }, 8, 6},
+      {"event numbers from 10000 on are the analyzer's own",
+       [&](auto& a) { number_of(a, 6, 10001); }, 0, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,12 +250,15 @@ TEST_F(ConverterTest, DamagedChainsStopWithExitEight) {
     // The events before the damage are kept in the file.
     AsciiWriter writer(SensorTable::from_data_area(damaged.bytes));
     std::string expected;
-    for (std::size_t i = 0; i < c.records_written; ++i) writer.write_event(test::record_bytes(damaged, i), expected);
+    for (std::size_t i = 0; i < c.records_written; ++i)
+      writer.write_event(test::record_bytes(damaged, i), expected);
     EXPECT_EQ(read_file(dir() / "out.asc"), expected);
     if (c.code == 8) {
       const std::string message = screen_with("Press any key to Continue");
-      EXPECT_EQ(row(message, 15), "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION");
-      EXPECT_NE(console_.screen.dump().find("END OF JOB:FILE " + (dir() / "out.asc").string() + " CREATED"),
+      EXPECT_EQ(row(message, 15),
+                "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION");
+      EXPECT_NE(console_.screen.dump().find("END OF JOB:FILE " + (dir() / "out.asc").string() +
+                                            " CREATED"),
                 std::string::npos);
     }
   }
@@ -263,10 +276,10 @@ TEST_F(ConverterTest, OverwriteQuestion) {
   const Case cases[] = {
       {"yes after ignored keys", SourceMode::transfer_file, "qy\rn", 0, true, nullptr},
       {"Esc quits quietly", SourceMode::transfer_file, "\x1b", 9, false, nullptr},
-      {"no asks for the transfer file again", SourceMode::transfer_file, "NTEMP.$$$\r\rnew.asc\r\r\rn", 0, false,
-       " Enter filename:"},
-      {"no in diskette mode goes back to the output screen", SourceMode::diskette, "n\rnew.asc\r\r\rn", 0, false,
-       "Specify PATH for output file"},
+      {"no asks for the transfer file again", SourceMode::transfer_file,
+       "NTEMP.$$$\r\rnew.asc\r\r\rn", 0, false, " Enter filename:"},
+      {"no in diskette mode goes back to the output screen", SourceMode::diskette,
+       "n\rnew.asc\r\r\rn", 0, false, "Specify PATH for output file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,15 +291,17 @@ TEST_F(ConverterTest, OverwriteQuestion) {
     console_.type(c.mode == SourceMode::transfer_file ? "xTEMP.$$$\r\r\r\r" : "x\r\r\r\r");
     console_.type(c.keys);
     EXPECT_EQ(run(c.mode), c.code);
-    const std::string question = screen_with("Selected file exists, overwrite? <Y>es, <N>o, <ESC> to quit:");
+    const std::string question =
+        screen_with("Selected file exists, overwrite? <Y>es, <N>o, <ESC> to quit:");
     EXPECT_EQ(console_.beeps, 1);
     EXPECT_EQ(read_file(dir() / "out.asc"), c.overwritten ? expected_ascii(image_) : "old");
     if (c.shown_after_no != nullptr) {
       EXPECT_EQ(read_file(dir() / "new.asc"), expected_ascii(image_));
       // The drive screen is not shown again.
-      const auto drive_screens = std::count_if(console_.screens.begin(), console_.screens.end(), [](const std::string& s) {
-        return s.find("INSERT 431A/432/433 EVENT DISKETTE") != std::string::npos;
-      });
+      const auto drive_screens =
+          std::count_if(console_.screens.begin(), console_.screens.end(), [](const std::string& s) {
+            return s.find("INSERT 431A/432/433 EVENT DISKETTE") != std::string::npos;
+          });
       EXPECT_EQ(drive_screens, c.mode == SourceMode::diskette ? 1 : 0);
     }
     if (c.code == 9) {
@@ -300,14 +315,16 @@ TEST_F(ConverterTest, AnOutputOverItsOwnSourceIsRefused) {
   const std::vector<std::uint8_t> transfer = test::transfer_file(image_.bytes);
   console_.type("xTEMP.$$$\r\rTEMP.$$$\r\ryk");
   EXPECT_EQ(run(SourceMode::transfer_file), exit_code::kCannotOpen);
-  EXPECT_EQ(row(screen_with("Press any key"), 15), "Error: CANNOT OPEN FILE: " + (dir() / "TEMP.$$$").string() + ".");
+  EXPECT_EQ(row(screen_with("Press any key"), 15),
+            "Error: CANNOT OPEN FILE: " + (dir() / "TEMP.$$$").string() + ".");
   EXPECT_EQ(read_file(dir() / "TEMP.$$$"), std::string(transfer.begin(), transfer.end()));
 
   console_ = ScriptedConsole();
   diskette_.insert(0, test::flat_disk(image_.bytes));
   console_.type("x\r\rev__temp\r\rk");
   EXPECT_EQ(run(SourceMode::diskette), exit_code::kCannotOpen);
-  EXPECT_EQ(row(screen_with("Press any key"), 15), "Error: CANNOT OPEN FILE: " + (dir() / "ev__temp").string() + ".");
+  EXPECT_EQ(row(screen_with("Press any key"), 15),
+            "Error: CANNOT OPEN FILE: " + (dir() / "ev__temp").string() + ".");
 }
 
 TEST_F(ConverterTest, DiskettesInBothFormatsAndBothDrives) {
@@ -321,8 +338,10 @@ TEST_F(ConverterTest, DiskettesInBothFormatsAndBothDrives) {
   };
   const Case cases[] = {
       {"flat image", flat, 0, "                         DISK FORMAT IS:   9 SECTOR", false},
-      {"9-sector dump", test::imd_disk(flat, 9), 0, "                         DISK FORMAT IS:   9 SECTOR", false},
-      {"18-sector dump", test::imd_disk(flat, 18), 0, "                         DISK FORMAT IS:  18 SECTOR", true},
+      {"9-sector dump", test::imd_disk(flat, 9), 0,
+       "                         DISK FORMAT IS:   9 SECTOR", false},
+      {"18-sector dump", test::imd_disk(flat, 18), 0,
+       "                         DISK FORMAT IS:  18 SECTOR", true},
       {"drive B", flat, 1, "                         DISK FORMAT IS:   9 SECTOR", false},
   };
   for (const Case& c : cases) {
@@ -340,9 +359,11 @@ TEST_F(ConverterTest, DiskettesInBothFormatsAndBothDrives) {
     const std::string converting = screen_with("Enter event # to convert");
     EXPECT_EQ(row(converting, 6), c.format_line);
     EXPECT_EQ(row(converting, 7), "                                10 EVENTS ON DISK");
-    EXPECT_NE(console_.transcript.find("                         READING TRACK:   1 OF 1\n"), std::string::npos);
+    EXPECT_NE(console_.transcript.find("                         READING TRACK:   1 OF 1\n"),
+              std::string::npos);
     EXPECT_EQ(console_.transcript.find("Resetting DBT.") != std::string::npos, c.resets_table);
-    EXPECT_NE(screen_with("ASCII output destination").find(c.drive == 1 ? "Source Drive: B:" : "Source Drive: A:"),
+    EXPECT_NE(screen_with("ASCII output destination")
+                  .find(c.drive == 1 ? "Source Drive: B:" : "Source Drive: A:"),
               std::string::npos);
   }
   EXPECT_EQ(row(console_.screens[1], 3), "                     CHOOSE SOURCE DRIVE:   *DRIVE A");
@@ -377,15 +398,34 @@ TEST_F(ConverterTest, DisketteFailures) {
     std::vector<const char*> printed;
   };
   const Case cases[] = {
-      {"other version family", [](auto& d) { d[64] = 0xE2; }, false, {}, 3,
-       {"\n\n                                     V2.0       \n", "*** Error: INCOMPATIBLE EVENT DISKETTE"}},
-      {"third version byte not E3h", [](auto& d) { d[66] = 0xE1; }, false, {}, 3,
+      {"other version family",
+       [](auto& d) { d[64] = 0xE2; },
+       false,
+       {},
+       3,
+       {"\n\n                                     V2.0       \n",
+        "*** Error: INCOMPATIBLE EVENT DISKETTE"}},
+      {"third version byte not E3h",
+       [](auto& d) { d[66] = 0xE1; },
+       false,
+       {},
+       3,
        {"*** Error: INCOMPATIBLE EVENT DISKETTE"}},
-      {"no disk image for the drive", [](auto&) {}, true, {}, 5,
-       {"\nread_track = 0, sector = 1, side = 0\n*** FLOPPY DRIVE ERROR: Seek failed or non-valid drive specified. ***\n",
+      {"no disk image for the drive",
+       [](auto&) {},
+       true,
+       {},
+       5,
+       {"\nread_track = 0, sector = 1, side = 0\n*** FLOPPY DRIVE ERROR: Seek failed or non-valid "
+        "drive specified. ***\n",
         "Resetting DBT.\n*** Error: DRIVE ERROR"}},
-      {"head 1 of a data cylinder", [](auto&) {}, false, MemoryDiskette::Failure{1, 1, 0x10}, 5,
-       {"\nread_track = 1, sector = 1, side = 1\n*** FLOPPY DRIVE ERROR: See Dos Error Table. ***\n"}},
+      {"head 1 of a data cylinder",
+       [](auto&) {},
+       false,
+       MemoryDiskette::Failure{1, 1, 0x10},
+       5,
+       {"\nread_track = 1, sector = 1, side = 1\n*** FLOPPY DRIVE ERROR: See Dos Error Table. "
+        "***\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -397,11 +437,13 @@ TEST_F(ConverterTest, DisketteFailures) {
     diskette_.failing = c.failing;
     console_.type("x\r\r\r\rk");
     EXPECT_EQ(run(SourceMode::diskette), c.code);
-    for (const char* text : c.printed) EXPECT_NE(console_.transcript.find(text), std::string::npos) << text;
+    for (const char* text : c.printed)
+      EXPECT_NE(console_.transcript.find(text), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(dir() / "out.asc"));
     EXPECT_FALSE(fs::exists(dir() / kImageFileName));
     if (c.no_disk) {
-      EXPECT_EQ(diskette_.reads, 2 * kReadTries);  // the probe, then once more with 256-byte sectors
+      EXPECT_EQ(diskette_.reads,
+                2 * kReadTries);  // the probe, then once more with 256-byte sectors
     }
   }
 }
@@ -423,8 +465,8 @@ TEST_F(ConverterTest, EscDuringTheCopyQuitsQuietly) {
 
 TEST_F(ConverterTest, EscOnTheDriveScreenThenAnotherPassForTheSameDrive) {
   diskette_.insert(1, test::flat_disk(image_.bytes));
-  console_.type("x \x1b");  // drive B, then Esc
-  console_.type("y");       // another: the output screen for drive B
+  console_.type("x \x1b");    // drive B, then Esc
+  console_.type("y");         // another: the output screen for drive B
   console_.type("\r\r\x1b");  // Esc there goes back to the drive screen
   console_.type("\x1bn");
   EXPECT_EQ(run(SourceMode::diskette), exit_code::kNormal);

@@ -34,19 +34,30 @@ struct WaveRange {
   double hf_scale;
 };
 constexpr WaveRange kWaveRanges[6] = {
-    {"APK", 0.008333333, 0.14142136, 0.01}, {"APK", 0.05, 0.84852815, 0.1},
-    {"APK", 0.5, 8.485281, 1.0},            {"APK", 5.0, 84.85281, 10.0},
-    {"VPK", 0.5, 12.0, 1.0},                {"VPK", 0.05, 1.2, 0.1},
+    {"APK", 0.008333333, 0.14142136, 0.01},
+    {"APK", 0.05, 0.84852815, 0.1},
+    {"APK", 0.5, 8.485281, 1.0},
+    {"APK", 5.0, 84.85281, 10.0},
+    {"VPK", 0.5, 12.0, 1.0},
+    {"VPK", 0.05, 1.2, 0.1},
 };
 
-constexpr const char* kRmsTypes[12] = {"",       "NORMAL_TO_HI", "NORMAL_TO_LO", "HI_TO_NORMAL",
-                                       "LO_TO_NORMAL", "DEC",    "INC",          "PSEUDOPRIME",
-                                       "INITIAL_RMS",  "PSEUDO", "HI_TO_LO",     "LO_TO_HI"};
+constexpr const char* kRmsTypes[12] = {
+    "",    "NORMAL_TO_HI", "NORMAL_TO_LO", "HI_TO_NORMAL", "LO_TO_NORMAL", "DEC",
+    "INC", "PSEUDOPRIME",  "INITIAL_RMS",  "PSEUDO",       "HI_TO_LO",     "LO_TO_HI"};
 enum class RmsLines { full, short_with_sensitivity, short_only };
-constexpr RmsLines kRmsLines[12] = {RmsLines::short_only, RmsLines::full, RmsLines::full,
-                                    RmsLines::full,       RmsLines::full, RmsLines::short_with_sensitivity,
-                                    RmsLines::short_with_sensitivity, RmsLines::short_only, RmsLines::full,
-                                    RmsLines::short_only, RmsLines::full, RmsLines::full};
+constexpr RmsLines kRmsLines[12] = {RmsLines::short_only,
+                                    RmsLines::full,
+                                    RmsLines::full,
+                                    RmsLines::full,
+                                    RmsLines::full,
+                                    RmsLines::short_with_sensitivity,
+                                    RmsLines::short_with_sensitivity,
+                                    RmsLines::short_only,
+                                    RmsLines::full,
+                                    RmsLines::short_only,
+                                    RmsLines::full,
+                                    RmsLines::full};
 
 std::string fixed(double value, int decimals) {
   char buffer[64];
@@ -117,7 +128,8 @@ void SensorTable::apply_updates(ByteView record) {
     if ((mask & (1u << bit)) == 0) continue;
     if (!record.has(from, analyzer::kSensorEntrySize)) return;
     const std::size_t to = analyzer::DataArea::sensor_offset(bit);
-    std::copy_n(record.data() + from, analyzer::kSensorEntrySize, bytes_.begin() + static_cast<std::ptrdiff_t>(to));
+    std::copy_n(record.data() + from, analyzer::kSensorEntrySize,
+                bytes_.begin() + static_cast<std::ptrdiff_t>(to));
     from += analyzer::kSensorEntrySize;
   }
 }
@@ -126,7 +138,8 @@ AsciiBlockKind ascii_block_kind(ByteView record) {
   const std::uint8_t flags = record.u8(2);
   AsciiBlockKind kind = AsciiBlockKind::unknown;
   if (flags & 0x04) {
-    kind = record.u8(40) < kFirstWaveformVersion ? AsciiBlockKind::incompatible : AsciiBlockKind::waveform;
+    kind = record.u8(40) < kFirstWaveformVersion ? AsciiBlockKind::incompatible
+                                                 : AsciiBlockKind::waveform;
   } else if (flags & 0x10) {
     kind = AsciiBlockKind::rms;
   } else if ((flags & 0x1F) == 0) {
@@ -149,7 +162,8 @@ std::string ascii_time(std::uint32_t hundredths) {
   const std::uint32_t hours = hundredths / 360000;
   const std::uint32_t minutes = hundredths / 6000 % 60;
   const std::uint32_t seconds = hundredths / 100 % 60;
-  return two_digits(hours) + two_digits(minutes) + two_digits(seconds) + two_digits(hundredths % 100);
+  return two_digits(hours) + two_digits(minutes) + two_digits(seconds) +
+         two_digits(hundredths % 100);
 }
 
 void AsciiWriter::header(ByteView record, std::string& out) {
@@ -220,11 +234,20 @@ void AsciiWriter::write_power_monitor(ByteView record, std::string& out) {
   const long code = static_cast<long>(record.be16(24)) + 2L * record.be16(20);
   std::string value;
   switch (code) {
-    case 2: value = quoted("POWERON"); break;
-    case 3: value = quoted("MONITORON"); break;
-    case 4: value = quoted("POWEROFF"); break;
-    case 5: value = quoted("MONITOROFF"); break;
-    default: break;
+    case 2:
+      value = quoted("POWERON");
+      break;
+    case 3:
+      value = quoted("MONITORON");
+      break;
+    case 4:
+      value = quoted("POWEROFF");
+      break;
+    case 5:
+      value = quoted("MONITOROFF");
+      break;
+    default:
+      break;
   }
   key_value(out, "TYPE", value);
   site_line(record, out);
@@ -239,7 +262,8 @@ void AsciiWriter::write_frequency(ByteView record, std::string& out) {
   const std::uint16_t from = record.be16(20);
   const std::uint16_t to = record.be16(22);
   // A count of 0, like FFFFh, is no period: an initial "from", and no "to" frequency.
-  key_value(out, "FROM", from == 0xFFFF || from == 0 ? quoted("INITIAL") : std::to_string(divisor / from));
+  key_value(out, "FROM",
+            from == 0xFFFF || from == 0 ? quoted("INITIAL") : std::to_string(divisor / from));
   key_value(out, "TO", std::to_string(to == 0 ? 0 : divisor / to));
   site_line(record, out);
   end_line(out);
@@ -295,7 +319,8 @@ void AsciiWriter::write_waveform(ByteView record, std::string& out) {
       const std::uint16_t w = record.be16(at);
       if (((w >> 13) & 0x03) == q) words.push_back(w);
     }
-    const bool impulse = std::any_of(words.begin(), words.end(), [](std::uint16_t w) { return (w & 0x8000) != 0; });
+    const bool impulse =
+        std::any_of(words.begin(), words.end(), [](std::uint16_t w) { return (w & 0x8000) != 0; });
 
     header(record, out);
     key_value(out, "TYPE", quoted(impulse ? "IMPULSE" : "WAVE"));
@@ -308,7 +333,9 @@ void AsciiWriter::write_waveform(ByteView record, std::string& out) {
     // the tick before every 64th; channels B-D are sampled a quarter tick per step late.
     const double point_skew = q > 0 ? (4 - q) * 256 * kQuarterTickMicroseconds : 0.0;
     const double impulse_skew = q > 0 ? (4 - q) * 257 * kQuarterTickMicroseconds : 0.0;
-    auto data_line = [&](double time, double value) { line(out, fixed(time, 1) + "," + fixed(value, 3)); };
+    auto data_line = [&](double time, double value) {
+      line(out, fixed(time, 1) + "," + fixed(value, 3));
+    };
     long o = -kBlockTicks;
     long t = 1;
     bool first = true;
@@ -352,8 +379,10 @@ void AsciiWriter::write_waveform(ByteView record, std::string& out) {
     ++summary_index;
     key_value(out, "RMS_MAX", fixed(analyzer::compact_value(record.be16(summary)), 3));
     key_value(out, "RMS_MIN", fixed(analyzer::compact_value(record.be16(summary + 2)), 3));
-    key_value(out, "HF_MAX", fixed(analyzer::twelve_bit_value(record.be16(summary + 6)) * range.hf_scale, 3));
-    key_value(out, "HF_MIN", fixed(analyzer::twelve_bit_value(record.be16(summary + 8)) * range.hf_scale, 3));
+    key_value(out, "HF_MAX",
+              fixed(analyzer::twelve_bit_value(record.be16(summary + 6)) * range.hf_scale, 3));
+    key_value(out, "HF_MIN",
+              fixed(analyzer::twelve_bit_value(record.be16(summary + 8)) * range.hf_scale, 3));
     const std::uint16_t count = record.be16(summary + 4);
     key_value(out, "HF_COUNT", std::to_string(count));
     if (count == 0) {

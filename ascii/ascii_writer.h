@@ -44,7 +44,15 @@ class SensorTable {
 };
 
 // What a record is written as, from its flags byte and (waveforms) its version byte.
-enum class AsciiBlockKind { power_monitor, frequency, sensor, rms, waveform, incompatible, unknown };
+enum class AsciiBlockKind {
+  power_monitor,
+  frequency,
+  sensor,
+  rms,
+  waveform,
+  incompatible,
+  unknown
+};
 AsciiBlockKind ascii_block_kind(ByteView record);
 
 // MMDDYY of an analyzer day number (day 0 = 1 January 1986), YY the last two digits of the

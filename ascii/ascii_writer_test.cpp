@@ -37,15 +37,30 @@ TEST(AsciiFile, FirstLineHasNoBreakEveryLaterLineOneCrLfAndNoFinalBreak) {
     {"number": 3, "time": "12:00:00", "kind": "monitor", "state": "off"},
     {"number": 4, "time": "23:59:59.99", "kind": "power", "state": "off", "site": ""}]})");
   const std::string s = "\"SITE_ID\",\"" + site("POWER TEST") + "\"";
-  EXPECT_EQ(write_all(image),
-            crlf({"\"EVENT#\",1", "\"DATE\",010295", "\"TIME\",00000000", "\"TYPE\",\"POWERON\"", s,
-                  "\"END_OF_BLOCK\",",  //
-                  "\"EVENT#\",2", "\"DATE\",010295", "\"TIME\",00000150", "\"TYPE\",\"MONITORON\"", s,
-                  "\"END_OF_BLOCK\",",  //
-                  "\"EVENT#\",3", "\"DATE\",010295", "\"TIME\",12000000", "\"TYPE\",\"MONITOROFF\"", s,
-                  "\"END_OF_BLOCK\",",  //
-                  "\"EVENT#\",4", "\"DATE\",010295", "\"TIME\",23595999", "\"TYPE\",\"POWEROFF\"",
-                  "\"SITE_ID\",\"NOSITE\"", "\"END_OF_BLOCK\","}));
+  EXPECT_EQ(write_all(image), crlf({"\"EVENT#\",1",
+                                    "\"DATE\",010295",
+                                    "\"TIME\",00000000",
+                                    "\"TYPE\",\"POWERON\"",
+                                    s,
+                                    "\"END_OF_BLOCK\",",  //
+                                    "\"EVENT#\",2",
+                                    "\"DATE\",010295",
+                                    "\"TIME\",00000150",
+                                    "\"TYPE\",\"MONITORON\"",
+                                    s,
+                                    "\"END_OF_BLOCK\",",  //
+                                    "\"EVENT#\",3",
+                                    "\"DATE\",010295",
+                                    "\"TIME\",12000000",
+                                    "\"TYPE\",\"MONITOROFF\"",
+                                    s,
+                                    "\"END_OF_BLOCK\",",  //
+                                    "\"EVENT#\",4",
+                                    "\"DATE\",010295",
+                                    "\"TIME\",23595999",
+                                    "\"TYPE\",\"POWEROFF\"",
+                                    "\"SITE_ID\",\"NOSITE\"",
+                                    "\"END_OF_BLOCK\","}));
 }
 
 TEST(AsciiFile, BlockCounterCountsBlockHeadersNotRecords) {
@@ -79,11 +94,13 @@ TEST(AsciiFields, DatesTimesAndSites) {
     {"number": 8, "date": "01/01/00", "time": "00:00:00", "kind": "power", "state": "on",
      "site": "0123456789012345678901234567890123456789XY"}]})");
   const std::string out = write_all(image);
-  EXPECT_NE(out.find("\"EVENT#\",7\r\n\"DATE\",123199\r\n\"TIME\",12345678\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\"EVENT#\",7\r\n\"DATE\",123199\r\n\"TIME\",12345678\r\n"),
+            std::string::npos);
   EXPECT_NE(out.find("\"SITE_ID\",\"" + site("ABC") + "\"\r\n"), std::string::npos);
   EXPECT_NE(out.find("\"DATE\",010100"), std::string::npos);
   // Only the first 40 of the record's 42 site characters are the site.
-  EXPECT_NE(out.find("\"SITE_ID\",\"0123456789012345678901234567890123456789\"\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\"SITE_ID\",\"0123456789012345678901234567890123456789\"\r\n"),
+            std::string::npos);
 }
 
 TEST(AsciiPowerMonitor, CodeIsWordThreePlusTwiceWordOne) {
@@ -93,8 +110,9 @@ TEST(AsciiPowerMonitor, CodeIsWordThreePlusTwiceWordOne) {
     std::uint16_t word1, word3;
     const char* type;
   };
-  for (Case c : {Case{1, 0, "\"POWERON\""}, Case{1, 1, "\"MONITORON\""}, Case{2, 0, "\"POWEROFF\""},
-                 Case{2, 1, "\"MONITOROFF\""}, Case{3, 0, ""}, Case{0, 1, ""}, Case{0xFFFF, 0xFFFF, ""}}) {
+  for (Case c :
+       {Case{1, 0, "\"POWERON\""}, Case{1, 1, "\"MONITORON\""}, Case{2, 0, "\"POWEROFF\""},
+        Case{2, 1, "\"MONITOROFF\""}, Case{3, 0, ""}, Case{0, 1, ""}, Case{0xFFFF, 0xFFFF, ""}}) {
     auto record = record_bytes(image, 0);
     put_be16(record, 20, c.word1);
     put_be16(record, 24, c.word3);
@@ -127,7 +145,8 @@ TEST(AsciiFrequency, FromToAndTheDivisorOfFlagsBitThree) {
     put_be16(record, 20, c.from);
     put_be16(record, 22, c.to);
     EXPECT_NE(write_one(record).find("\"TYPE\",\"FREQUENCY\"\r\n\"UNITS\",\"HERTZ\"\r\n\"FROM\"," +
-                                     std::string(c.from_text) + "\r\n\"TO\"," + c.to_text + "\r\n\"SITE_ID\""),
+                                     std::string(c.from_text) + "\r\n\"TO\"," + c.to_text +
+                                     "\r\n\"SITE_ID\""),
               std::string::npos)
         << c.from << " " << c.to;
   }
@@ -148,8 +167,9 @@ TEST(AsciiSensor, ChannelUnitsAndValuesFromTheSensorsOwnEntry) {
       << out;
   EXPECT_NE(out.find("\"FROM\",100.000\r\n\"TO\",-100.000\r\n"), std::string::npos);
   // Sensor 8 has an empty entry: blank units, full scale 0 to 0.
-  EXPECT_NE(out.find("\"CHANNEL\",\"S8\"\r\n\"UNITS\",\"      \"\r\n\"FROM\",0.000\r\n\"TO\",0.000\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      out.find("\"CHANNEL\",\"S8\"\r\n\"UNITS\",\"      \"\r\n\"FROM\",0.000\r\n\"TO\",0.000\r\n"),
+      std::string::npos);
 }
 
 TEST(AsciiSensor, ChannelNumberOutsideOneToEightReadsNoTable) {
@@ -187,9 +207,15 @@ TEST(AsciiSensor, InitialRmsReplacesTheEntriesItCarriesAndNoOther) {
       {"number": 3, "time": "00:00:02", "kind": "sensor", "sensor": 3, "before": "initial", "after_raw": 4095},
       {"number": 4, "time": "00:00:03", "kind": "sensor", "sensor": 5, "before": "initial", "after_raw": 2048}]})");
   const std::string out = write_all(image);
-  EXPECT_NE(out.find("\"S2\"\r\n\"UNITS\",\"RPM   \"\r\n\"FROM\",\"INITIAL\"\r\n\"TO\",100.012\r\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("\"S3\"\r\n\"UNITS\",\"DEG C \"\r\n\"FROM\",\"INITIAL\"\r\n\"TO\",100.000\r\n"), std::string::npos);
-  EXPECT_NE(out.find("\"S5\"\r\n\"UNITS\",\"KPA   \"\r\n\"FROM\",\"INITIAL\"\r\n\"TO\",0.122\r\n"), std::string::npos);
+  EXPECT_NE(
+      out.find("\"S2\"\r\n\"UNITS\",\"RPM   \"\r\n\"FROM\",\"INITIAL\"\r\n\"TO\",100.012\r\n"),
+      std::string::npos)
+      << out;
+  EXPECT_NE(
+      out.find("\"S3\"\r\n\"UNITS\",\"DEG C \"\r\n\"FROM\",\"INITIAL\"\r\n\"TO\",100.000\r\n"),
+      std::string::npos);
+  EXPECT_NE(out.find("\"S5\"\r\n\"UNITS\",\"KPA   \"\r\n\"FROM\",\"INITIAL\"\r\n\"TO\",0.122\r\n"),
+            std::string::npos);
 
   // A record that is not written still updates the table.
   AsciiWriter writer(SensorTable::from_data_area(image.bytes));
@@ -201,7 +227,8 @@ TEST(AsciiSensor, InitialRmsReplacesTheEntriesItCarriesAndNoOther) {
 }
 
 TEST(AsciiSensor, UpdatesAreTakenOnlyFromRecordsThatCarryThem) {
-  auto image = build_area(R"({"site": "", "sensors": [{"sensor": 1, "high": 10, "low": 0, "units": "OLD"}],
+  auto image =
+      build_area(R"({"site": "", "sensors": [{"sensor": 1, "high": 10, "low": 0, "units": "OLD"}],
     "events": [{"number": 1, "date": "12/31/99", "time": "23:59:59", "kind": "rms", "initial": true,
        "channels": {"A": {"rms": 240.0}},
        "sensor_updates": [{"sensor": 1, "high": 500, "low": -500, "units": "NEW"}]}]})");
@@ -246,9 +273,10 @@ TEST(AsciiRms, OneBlockPerChangedChannelWithTheLinesOfItsTransition) {
   for (auto& b : {block(1, {"\"TYPE\",\"NORMAL_TO_HI\"", "\"UNITS\",\"VRMS\"", "\"CHANNEL\",\"A\"",
                             "\"VALUE\",133.500", "\"HI_LIMIT\",132.000", "\"LO_LIMIT\",108.000",
                             "\"RMS_SENSITIVITY\",3.000"}),
-                  block(1, {"\"TYPE\",\"INC\"", "\"UNITS\",\"VRMS\"", "\"CHANNEL\",\"B\"", "\"VALUE\",12.340",
-                            "\"RMS_SENSITIVITY\",0.300"}),
-                  block(1, {"\"TYPE\",\"PSEUDO\"", "\"UNITS\",\"ARMS\"", "\"CHANNEL\",\"C\"", "\"VALUE\",7.000"}),
+                  block(1, {"\"TYPE\",\"INC\"", "\"UNITS\",\"VRMS\"", "\"CHANNEL\",\"B\"",
+                            "\"VALUE\",12.340", "\"RMS_SENSITIVITY\",0.300"}),
+                  block(1, {"\"TYPE\",\"PSEUDO\"", "\"UNITS\",\"ARMS\"", "\"CHANNEL\",\"C\"",
+                            "\"VALUE\",7.000"}),
                   block(1, {"\"Unknown RMS Configuration\", 12"}),
                   // Event 2: four codes 0 write nothing. Event 3: channel B's code 4 is not in
                   // the channel mask.
@@ -277,18 +305,22 @@ TEST(AsciiRms, EveryTransitionNameAndItsLines) {
     auto record = record_bytes(image, 0);
     put_be16(record, 34, static_cast<std::uint16_t>(c.code));
     const std::string out = write_one(record);
-    EXPECT_NE(out.find("\"TYPE\",\"" + std::string(c.type) + "\"\r\n\"UNITS\",\"ARMS\""), std::string::npos) << c.code;
+    EXPECT_NE(out.find("\"TYPE\",\"" + std::string(c.type) + "\"\r\n\"UNITS\",\"ARMS\""),
+              std::string::npos)
+        << c.code;
     const std::size_t value = out.find("\"VALUE\"");
     const std::size_t site_at = out.find("\"SITE_ID\"");
     ASSERT_NE(value, std::string::npos);
-    EXPECT_EQ(std::count(out.begin() + static_cast<std::ptrdiff_t>(value), out.begin() + static_cast<std::ptrdiff_t>(site_at), '\n'),
+    EXPECT_EQ(std::count(out.begin() + static_cast<std::ptrdiff_t>(value),
+                         out.begin() + static_cast<std::ptrdiff_t>(site_at), '\n'),
               c.extra_lines + 1)
         << c.code;
   }
 }
 
 // Waveform stream words: channel in bits 13-14, bit 15 impulse, 12-bit value.
-std::string wave_event(const std::string& channels, const std::string& samples, int firmware = 0xE3) {
+std::string wave_event(const std::string& channels, const std::string& samples,
+                       int firmware = 0xE3) {
   return R"({"site": "", "firmware": )" + std::to_string(firmware) + R"(, "events": [
     {"number": 9, "date": "01/01/86", "time": "00:00:00", "kind": "waveform", "channels": {)" +
          channels + R"(}, "raw_samples": [)" + samples + "]}]}";
@@ -319,9 +351,9 @@ TEST(AsciiWaveform, WaveBlockWithPointTimesAndTheChannelSummary) {
   EXPECT_EQ(out.substr(0, out.find("\r\n\"EVENT#\"")),
             crlf({"\"EVENT#\",9", "\"DATE\",010186", "\"TIME\",00000000", "\"TYPE\",\"WAVE\"",
                   "\"UNITS\",\"VPK\"", "\"CHANNEL\",\"A\"", "\"SITE_ID\",\"NOSITE\"", "0.0,5.000",
-                  "138.9,-0.500", "277.8,0.500", "\"END_OF_DATA\",", "\"RMS_MAX\",1.500", "\"RMS_MIN\",1.000",
-                  "\"HF_MAX\",12.000", "\"HF_MIN\",-3.000", "\"HF_COUNT\",0", "\"HF_PHASE\", 0",
-                  "\"END_OF_BLOCK\","}));
+                  "138.9,-0.500", "277.8,0.500", "\"END_OF_DATA\",", "\"RMS_MAX\",1.500",
+                  "\"RMS_MIN\",1.000", "\"HF_MAX\",12.000", "\"HF_MIN\",-3.000", "\"HF_COUNT\",0",
+                  "\"HF_PHASE\", 0", "\"END_OF_BLOCK\","}));
   // Channel B: a quarter tick per step late, and its own (second) summary.
   EXPECT_EQ(data_lines(out, 'B'), (std::vector<std::string>{"-104.2,1.000", "34.7,-102.400"}));
   EXPECT_NE(out.find("\"HF_COUNT\",2\r\n\"HF_PHASE\",45\r\n\"END_OF_BLOCK\","), std::string::npos);
@@ -336,15 +368,20 @@ TEST(AsciiWaveform, ImpulseRunTimes) {
     char channel = 'A';
   };
   const Case cases[] = {
-      {"a run fills the ticks before the point that ends it", R"("A": {"range": 4})",
+      {"a run fills the ticks before the point that ends it",
+       R"("A": {"range": 4})",
        R"("0x000A", "0x8001", "0x8002", "0x0014", "0x001E")",
        {"0.0,5.000", "137.8,12.000", "138.3,24.000", "138.9,10.000", "277.8,15.000"}},
-      {"a run that goes on after one point continues in the next block", R"("A": {"range": 4})",
+      {"a run that goes on after one point continues in the next block",
+       R"("A": {"range": 4})",
        R"("0x000A", "0x8001", "0x0014", "0x8003", "0x8004", "0x001E")",
        {"0.0,5.000", "138.3,12.000", "138.9,36.000", "139.4,48.000", "277.8,15.000"}},
-      {"a run reaching the end marker ends the data", R"("A": {"range": 5})",
-       R"("0x000A", "0x8001", "0x8002")", {"0.0,0.500", "137.8,1.200", "138.3,2.400"}},
-      {"words of other channels are skipped inside a run", R"("A": {"range": 3}, "B": {"range": 4})",
+      {"a run reaching the end marker ends the data",
+       R"("A": {"range": 5})",
+       R"("0x000A", "0x8001", "0x8002")",
+       {"0.0,0.500", "137.8,1.200", "138.3,2.400"}},
+      {"words of other channels are skipped inside a run",
+       R"("A": {"range": 3}, "B": {"range": 4})",
        R"("0x0001", "0x8001", "0x2005", "0xA001", "0x8001", "0x0002")",
        {"0.0,5.000", "137.8,84.853", "138.3,84.853", "138.9,10.000"}},
   };
@@ -387,16 +424,19 @@ TEST(AsciiWaveform, NotRecordedChannelsOldVersionsAndUnknownKinds) {
 }
 
 TEST(AsciiWaveform, DamagedRecordsStayInsideTheirBytes) {
-  auto image = build_area(wave_event(R"("A": {"range": 4}, "B": {"range": 4})", R"("0x0001", "0x8001")"));
+  auto image =
+      build_area(wave_event(R"("A": {"range": 4}, "B": {"range": 4})", R"("0x0001", "0x8001")"));
   auto record = record_bytes(image, 0);
   // No end marker and no summaries: the stream ends with the bytes.
   for (std::size_t cut : {91u, 92u, 95u, 96u, 100u}) {
-    std::vector<std::uint8_t> part(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(cut));
+    std::vector<std::uint8_t> part(record.begin(),
+                                   record.begin() + static_cast<std::ptrdiff_t>(cut));
     const std::string out = write_one(part);
     EXPECT_NE(out.find("\"END_OF_BLOCK\","), std::string::npos) << cut;
   }
   for (std::size_t cut : {0u, 1u, 2u, 3u, 40u}) {
-    std::vector<std::uint8_t> part(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(cut));
+    std::vector<std::uint8_t> part(record.begin(),
+                                   record.begin() + static_cast<std::ptrdiff_t>(cut));
     EXPECT_FALSE(write_one(part).empty());
   }
 }

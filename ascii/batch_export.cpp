@@ -31,7 +31,8 @@ class QuietProgress final : public DisketteProgress {
   bool escape_typed() override { return false; }
   void read_failed(int cylinder, int sector, int head, int status) override {
     char text[96];
-    std::snprintf(text, sizeof text, "read_track = %d, sector = %d, side = %d\n", cylinder, sector, head);
+    std::snprintf(text, sizeof text, "read_track = %d, sector = %d, side = %d\n", cylinder, sector,
+                  head);
     detail += text;
     detail += "*** FLOPPY DRIVE ERROR: " + floppy_status_text(status) + "\n";
   }
@@ -40,7 +41,9 @@ class QuietProgress final : public DisketteProgress {
 
 ExportResult failure(int code, std::string message) { return {code, std::move(message), 0}; }
 
-std::string cannot_open(const fs::path& path) { return "Error: CANNOT OPEN FILE: " + path.string() + "."; }
+std::string cannot_open(const fs::path& path) {
+  return "Error: CANNOT OPEN FILE: " + path.string() + ".";
+}
 
 }  // namespace
 
@@ -63,13 +66,17 @@ ExportResult export_ascii(const fs::path& source_path, const fs::path& output_pa
     MemoryImageSink image;
     const DisketteRead read = read_data_diskette(drives, 0, parameters, progress, image);
     switch (read.outcome) {
-      case DisketteOutcome::read: break;
+      case DisketteOutcome::read:
+        break;
       case DisketteOutcome::incompatible:
-        return failure(exit_code::kIncompatibleDiskette, progress.detail + "*** Error: INCOMPATIBLE EVENT DISKETTE");
+        return failure(exit_code::kIncompatibleDiskette,
+                       progress.detail + "*** Error: INCOMPATIBLE EVENT DISKETTE");
       default: {
         // Why the image could not serve as a diskette (a damaged ImageDisk file), when it is known.
-        const std::string problem = drives.image_problem(0).empty() ? "" : drives.image_problem(0) + "\n";
-        return failure(exit_code::kDriveError, problem + progress.detail + "*** Error: DRIVE ERROR");
+        const std::string problem =
+            drives.image_problem(0).empty() ? "" : drives.image_problem(0) + "\n";
+        return failure(exit_code::kDriveError,
+                       problem + progress.detail + "*** Error: DRIVE ERROR");
       }
     }
     sensors = read.sensors;
@@ -78,7 +85,8 @@ ExportResult export_ascii(const fs::path& source_path, const fs::path& output_pa
   }
 
   std::error_code error;
-  if (fs::equivalent(source_path, output_path, error)) return failure(exit_code::kCannotOpen, cannot_open(output_path));
+  if (fs::equivalent(source_path, output_path, error))
+    return failure(exit_code::kCannotOpen, cannot_open(output_path));
   std::ofstream output(output_path, std::ios::binary | std::ios::trunc);
   if (!output.is_open()) return failure(exit_code::kCannotOpen, cannot_open(output_path));
 
@@ -90,7 +98,8 @@ ExportResult export_ascii(const fs::path& source_path, const fs::path& output_pa
     const ChainStep step = chain.next();
     if (step == ChainStep::end) break;
     if (step == ChainStep::corrupted) {
-      result = failure(exit_code::kCorrupted, "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION");
+      result = failure(exit_code::kCorrupted,
+                       "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION");
       break;
     }
     if (step == ChainStep::read_failed) {
@@ -102,7 +111,9 @@ ExportResult export_ascii(const fs::path& source_path, const fs::path& output_pa
     output.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
   output.close();
-  if (output.fail()) return failure(exit_code::kCannotOpen, "Error: CANNOT WRITE FILE: " + output_path.string() + ".");
+  if (output.fail())
+    return failure(exit_code::kCannotOpen,
+                   "Error: CANNOT WRITE FILE: " + output_path.string() + ".");
   result.blocks = writer.block_counter() - 1;
   return result;
 }

@@ -9,9 +9,9 @@
 namespace qvr::ascii {
 
 struct ExportResult {
-  int code = 0;          // the exit codes of ascii43x (0, 1, 2, 3, 5, 8)
-  std::string message;   // what went wrong, as ascii43x reports it; empty on success
-  int blocks = 0;        // block headers written
+  int code = 0;         // the exit codes of ascii43x (0, 1, 2, 3, 5, 8)
+  std::string message;  // what went wrong, as ascii43x reports it; empty on success
+  int blocks = 0;       // block headers written
 };
 
 // source is a transfer file when it starts with "WARNING", else a disk image (flat or

@@ -18,11 +18,13 @@ std::unique_ptr<FileByteSource> FileByteSource::open(const std::filesystem::path
 
 FileByteSource::~FileByteSource() { std::fclose(file_); }
 
-std::optional<std::size_t> FileByteSource::read_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+std::optional<std::size_t> FileByteSource::read_at(std::uint64_t offset,
+                                                   std::span<std::uint8_t> out) {
   if (offset >= size_ || out.empty()) return 0;
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) return std::nullopt;
   if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return std::nullopt;
-  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
   const std::size_t got = std::fread(out.data(), 1, wanted, file_);
   if (got < wanted && std::ferror(file_)) {
     std::clearerr(file_);
@@ -31,7 +33,8 @@ std::optional<std::size_t> FileByteSource::read_at(std::uint64_t offset, std::sp
   return got;
 }
 
-std::optional<std::size_t> MemoryByteSource::read_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+std::optional<std::size_t> MemoryByteSource::read_at(std::uint64_t offset,
+                                                     std::span<std::uint8_t> out) {
   if (offset >= bytes_.size()) return 0;
   const std::size_t from = static_cast<std::size_t>(offset);
   const std::size_t count = std::min(out.size(), bytes_.size() - from);

@@ -53,11 +53,11 @@ class SectorReader {
 
 void DisketteParameters::use_256_byte_sectors() {
   if (!changed_) saved_ = table_;
-  table_[3] = 1;     // bytes per sector: 128 << 1
-  table_[4] = 18;    // last sector number of a track
-  table_[5] = 13;    // gap length
-  table_[9] = 240;   // head settle time
-  table_[10] = 8;    // motor start time
+  table_[3] = 1;    // bytes per sector: 128 << 1
+  table_[4] = 18;   // last sector number of a track
+  table_[5] = 13;   // gap length
+  table_[9] = 240;  // head settle time
+  table_[10] = 8;   // motor start time
   changed_ = true;
 }
 
@@ -70,25 +70,40 @@ bool DisketteParameters::restore() {
 
 std::string floppy_status_text(int code) {
   switch (code) {
-    case 0x01: return "Invalid command. ***";
-    case 0x02: return "Address mark not found. ***";
-    case 0x04: return "Sector not found. ***";
-    case 0x05: return "Reset failed. ***";
-    case 0x06: return "Disk Removed. ***";
-    case 0x07: return "Bad parameter table. ***";
-    case 0x0A: return "Bad sector flag. ***";
-    case 0x20: return "Controller failed ***";
-    case 0x40: return "Seek failed or non-valid drive specified. ***";
-    case 0x80: return "Drive time out. ***";
-    case 0xAA: return "Drive not ready. ***";
-    case 0xBB: return "Undefined error. ***";
-    case 0xE0: return "Status error. ***";
-    default: return "See Dos Error Table. ***";
+    case 0x01:
+      return "Invalid command. ***";
+    case 0x02:
+      return "Address mark not found. ***";
+    case 0x04:
+      return "Sector not found. ***";
+    case 0x05:
+      return "Reset failed. ***";
+    case 0x06:
+      return "Disk Removed. ***";
+    case 0x07:
+      return "Bad parameter table. ***";
+    case 0x0A:
+      return "Bad sector flag. ***";
+    case 0x20:
+      return "Controller failed ***";
+    case 0x40:
+      return "Seek failed or non-valid drive specified. ***";
+    case 0x80:
+      return "Drive time out. ***";
+    case 0xAA:
+      return "Drive not ready. ***";
+    case 0xBB:
+      return "Undefined error. ***";
+    case 0xE0:
+      return "Status error. ***";
+    default:
+      return "See Dos Error Table. ***";
   }
 }
 
-DisketteRead read_data_diskette(platform::Diskette& diskette, int drive, DisketteParameters& parameters,
-                                DisketteProgress& progress, ImageSink& sink) {
+DisketteRead read_data_diskette(platform::Diskette& diskette, int drive,
+                                DisketteParameters& parameters, DisketteProgress& progress,
+                                ImageSink& sink) {
   DisketteRead result;
   SectorReader reader(diskette, drive, parameters);
   std::vector<std::uint8_t> buffer;
@@ -103,9 +118,11 @@ DisketteRead read_data_diskette(platform::Diskette& diskette, int drive, Diskett
   if (reader.read(0, 0, 1, 1, buffer) != status::kOk && !parameters.changed()) {
     parameters.use_256_byte_sectors();
   }
-  if (const int code = reader.read(0, 0, 1, 1, buffer); code != status::kOk) return failed(0, 1, 0, code);
+  if (const int code = reader.read(0, 0, 1, 1, buffer); code != status::kOk)
+    return failed(0, 1, 0, code);
   const ByteView header(buffer);
-  if (header.u8(kVersionByte1) != kCompatibleVersion || header.u8(kVersionByte3) != kCompatibleVersion) {
+  if (header.u8(kVersionByte1) != kCompatibleVersion ||
+      header.u8(kVersionByte3) != kCompatibleVersion) {
     const std::uint8_t family = header.u8(kVersionByte1);
     if (family == 0xE2 || family == 0xE1) progress.version_found(family, header.u8(kVersionByte2));
     result.outcome = DisketteOutcome::incompatible;
@@ -115,7 +132,8 @@ DisketteRead read_data_diskette(platform::Diskette& diskette, int drive, Diskett
                          ? header.u8(kTrackCountOffset)
                          : kDefaultDataCylinders;
 
-  if (const int code = reader.read(1, 0, 1, 1, buffer); code != status::kOk) return failed(1, 1, 0, code);
+  if (const int code = reader.read(1, 0, 1, 1, buffer); code != status::kOk)
+    return failed(1, 1, 0, code);
   result.sensors = SensorTable::from_data_area(buffer);
   if (const int code = reader.read(1, 0, 1, kEventCountSectors, buffer); code != status::kOk) {
     return failed(1, 1, 0, code);
@@ -138,7 +156,8 @@ DisketteRead read_data_diskette(platform::Diskette& diskette, int drive, Diskett
     progress.reading_track(cylinder, result.cylinders);
     for (int head = 0; head < 2; ++head) {
       const int first = head == 0 ? 1 : head1_first;
-      if (const int code = reader.read(cylinder, head, first, per_track, buffer); code != status::kOk) {
+      if (const int code = reader.read(cylinder, head, first, per_track, buffer);
+          code != status::kOk) {
         return failed(cylinder, first, head, code);
       }
       if (buffer.size() != kTrackBytes || !sink.append(buffer)) {

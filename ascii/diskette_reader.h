@@ -81,7 +81,14 @@ class MemoryImageSink final : public ImageSink {
   std::vector<std::uint8_t> bytes;
 };
 
-enum class DisketteOutcome { read, escaped, drive_error, incompatible, image_not_created, image_not_written };
+enum class DisketteOutcome {
+  read,
+  escaped,
+  drive_error,
+  incompatible,
+  image_not_created,
+  image_not_written
+};
 
 struct DisketteRead {
   DisketteOutcome outcome = DisketteOutcome::drive_error;
@@ -95,7 +102,8 @@ inline constexpr int kDefaultDataCylinders = 58;
 
 // Reads the diskette in drive (0 = A, 1 = B) into sink. The parameter table is changed when
 // the disk needs 256-byte sectors and stays so: the caller restores it at its end.
-DisketteRead read_data_diskette(platform::Diskette& diskette, int drive, DisketteParameters& parameters,
-                                DisketteProgress& progress, ImageSink& sink);
+DisketteRead read_data_diskette(platform::Diskette& diskette, int drive,
+                                DisketteParameters& parameters, DisketteProgress& progress,
+                                ImageSink& sink);
 
 }  // namespace qvr::ascii

@@ -6,8 +6,12 @@
 
 namespace qvr::ascii {
 
-EventChainReader::EventChainReader(ByteSource& source, std::uint64_t area_offset, unsigned event_count)
-    : source_(source), area_offset_(area_offset), event_count_(event_count), address_(analyzer::kFirstRecordAddress) {}
+EventChainReader::EventChainReader(ByteSource& source, std::uint64_t area_offset,
+                                   unsigned event_count)
+    : source_(source),
+      area_offset_(area_offset),
+      event_count_(event_count),
+      address_(analyzer::kFirstRecordAddress) {}
 
 ChainStep EventChainReader::next() {
   if (address_ == 0) return ChainStep::end;
@@ -18,7 +22,8 @@ ChainStep EventChainReader::next() {
   // A link the bytes do not hold: the chain was cut short.
   if (*got_link < sizeof link_bytes) return ChainStep::corrupted;
   const std::uint32_t link = ByteView(std::span<const std::uint8_t>(link_bytes)).be32(0);
-  if (link != 0 && (link < kLowestLink || link > kHighestLink || link <= address_)) return ChainStep::corrupted;
+  if (link != 0 && (link < kLowestLink || link > kHighestLink || link <= address_))
+    return ChainStep::corrupted;
 
   const std::uint64_t available = source_.size() - at;
   std::uint64_t length = link != 0 ? link - address_ : kLastRecordBytes;

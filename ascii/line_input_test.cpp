@@ -26,8 +26,14 @@ TEST(AsciiLineInput, LeadingNumbers) {
     const char* text;
     std::optional<long long> number;
   };
-  const Case cases[] = {{"5", 5}, {"  12abc", 12}, {"+7", 7}, {"-3", -3}, {"", std::nullopt},
-                        {"abc", std::nullopt}, {"- 3", std::nullopt}, {"99999999999999", 1'000'000'000}};
+  const Case cases[] = {{"5", 5},
+                        {"  12abc", 12},
+                        {"+7", 7},
+                        {"-3", -3},
+                        {"", std::nullopt},
+                        {"abc", std::nullopt},
+                        {"- 3", std::nullopt},
+                        {"99999999999999", 1'000'000'000}};
   for (const Case& c : cases) EXPECT_EQ(leading_number(c.text), c.number) << c.text;
 }
 

@@ -78,13 +78,15 @@ class ScreenModel {
   }
   // Row 1-25 without its trailing blanks.
   std::string row(int r) const {
-    std::string text(cells_[static_cast<std::size_t>(r - 1)].begin(), cells_[static_cast<std::size_t>(r - 1)].end());
+    std::string text(cells_[static_cast<std::size_t>(r - 1)].begin(),
+                     cells_[static_cast<std::size_t>(r - 1)].end());
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
   // The row that holds text, or 0.
   int row_of(std::string_view text) const {
     for (int r = 1; r <= kRows; ++r) {
-      std::string full(cells_[static_cast<std::size_t>(r - 1)].begin(), cells_[static_cast<std::size_t>(r - 1)].end());
+      std::string full(cells_[static_cast<std::size_t>(r - 1)].begin(),
+                       cells_[static_cast<std::size_t>(r - 1)].end());
       if (full.find(text) != std::string::npos) return r;
     }
     return 0;
@@ -117,7 +119,8 @@ class ScreenModel {
       ++row_;
       return;
     }
-    for (int r = 1; r < kRows; ++r) cells_[static_cast<std::size_t>(r - 1)] = cells_[static_cast<std::size_t>(r)];
+    for (int r = 1; r < kRows; ++r)
+      cells_[static_cast<std::size_t>(r - 1)] = cells_[static_cast<std::size_t>(r)];
     cells_[kRows - 1].fill(' ');
   }
   void apply_sequence() {
@@ -203,7 +206,8 @@ class ScriptedConsole final : public ConsolePort {
 class PtyProgram {
  public:
   PtyProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-             const std::filesystem::path& directory, const std::map<std::string, std::string>& environment) {
+             const std::filesystem::path& directory,
+             const std::map<std::string, std::string>& environment) {
     pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
       if (::chdir(directory.c_str()) != 0) ::_exit(126);
@@ -232,7 +236,8 @@ class PtyProgram {
   bool wait_for(std::string_view text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!screen.contains(text)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || !read_some(static_cast<int>(left.count()))) {
         ADD_FAILURE() << "the screen never showed \"" << text << "\":\n" << screen.dump();
         return false;

@@ -2,7 +2,6 @@
 // records the writer takes.
 #pragma once
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "ascii/ascii_writer.h"
 #include "common/analyzer/encodings.h"
 #include "common/analyzer/transfer_file.h"
 #include "common/byte_order.h"
-#include "ascii/ascii_writer.h"
 #include "tools/qvrsim/disk_image.h"
 #include "tools/qvrsim/image_builder.h"
 #include "tools/qvrsim/scenario.h"
@@ -87,7 +86,8 @@ inline constexpr const char* kTenEvents = R"({"site": "TEN EVENTS",
 
 // What the converter writes for the records of image: all of them, or (only non-empty) the
 // records of those event numbers, the others passing their sensor updates on.
-inline std::string expected_ascii(const qvrsim::DataAreaImage& image, const std::vector<unsigned>& only = {}) {
+inline std::string expected_ascii(const qvrsim::DataAreaImage& image,
+                                  const std::vector<unsigned>& only = {}) {
   AsciiWriter writer(SensorTable::from_data_area(image.bytes));
   std::string out;
   for (std::size_t i = 0; i < image.record_addresses.size(); ++i) {
@@ -103,14 +103,16 @@ inline std::string expected_ascii(const qvrsim::DataAreaImage& image, const std:
 }
 
 // The flat image of a whole data diskette holding area.
-inline std::vector<std::uint8_t> flat_disk(const std::vector<std::uint8_t>& area, const qvrsim::ScenarioDisk& disk = {}) {
+inline std::vector<std::uint8_t> flat_disk(const std::vector<std::uint8_t>& area,
+                                           const qvrsim::ScenarioDisk& disk = {}) {
   auto flat = qvrsim::build_flat_image(area, area.size(), disk);
   EXPECT_TRUE(flat.ok()) << flat.error();
   return flat.ok() ? *flat : std::vector<std::uint8_t>{};
 }
 
 // The same disk dumped as an ImageDisk file in the 9- or 18-sector layout.
-inline std::vector<std::uint8_t> imd_disk(const std::vector<std::uint8_t>& flat, int sectors_per_track) {
+inline std::vector<std::uint8_t> imd_disk(const std::vector<std::uint8_t>& flat,
+                                          int sectors_per_track) {
   auto imd = qvrsim::build_imd_image(flat, sectors_per_track, "01/02/98", "10:11:12", "test disk");
   EXPECT_TRUE(imd.ok()) << imd.error();
   return imd.ok() ? *imd : std::vector<std::uint8_t>{};
@@ -118,7 +120,8 @@ inline std::vector<std::uint8_t> imd_disk(const std::vector<std::uint8_t>& flat,
 
 inline void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::string read_file(const std::filesystem::path& path) {

@@ -62,8 +62,14 @@ std::vector<std::uint8_t> record(std::uint16_t number, int kind, std::size_t fil
       h.transition_word = 0x5321;
       analyzer::test::write_header(w, h);
       for (int c = 0; c < 4; ++c) {
-        w.be16(0xC0F0); w.be16(0); w.be16(0xC0E6); w.be32(3000); w.be32(100);
-        w.be16(0xC084); w.be16(0xC06C); w.be16(0x8014);
+        w.be16(0xC0F0);
+        w.be16(0);
+        w.be16(0xC0E6);
+        w.be32(3000);
+        w.be32(100);
+        w.be16(0xC084);
+        w.be16(0xC06C);
+        w.be16(0x8014);
       }
       w.zeros(16);
       break;
@@ -112,7 +118,8 @@ std::vector<std::uint8_t> largest_transfer_file(std::size_t* events) {
 
 int main() {
   std::size_t events = 0;
-  const fs::path root = fs::temp_directory_path() / ("qvr_ascii_bench_" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("qvr_ascii_bench_" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root);
   const fs::path source = root / "TEMP.$$$";
@@ -129,17 +136,20 @@ int main() {
   }
 
   const int runs = 10;
-  const double exported = bench::best_seconds(runs, [&] { (void)ascii::export_ascii(source, output); });
+  const double exported =
+      bench::best_seconds(runs, [&] { (void)ascii::export_ascii(source, output); });
   const double copied = bench::best_seconds(runs, [&] {
     fs::copy_file(source, root / "COPY.$$$", fs::copy_options::overwrite_existing);
   });
-  std::printf("transfer file: %ju bytes, %zu event records\n", static_cast<std::uintmax_t>(fs::file_size(source)), events);
-  std::printf("ASCII file:    %ju bytes, %d blocks\n", static_cast<std::uintmax_t>(fs::file_size(output)), check.blocks);
+  std::printf("transfer file: %ju bytes, %zu event records\n",
+              static_cast<std::uintmax_t>(fs::file_size(source)), events);
+  std::printf("ASCII file:    %ju bytes, %d blocks\n",
+              static_cast<std::uintmax_t>(fs::file_size(output)), check.blocks);
   std::printf("export to the ASCII file: %8.3f ms\n", exported * 1e3);
   std::printf("copy of the transfer file:%8.3f ms\n", copied * 1e3);
   if (peak_reset) {
-    std::printf("peak memory added by the first export: %ld KiB (resident before %ld KiB)\n", rss_after - rss_before,
-                rss_before);
+    std::printf("peak memory added by the first export: %ld KiB (resident before %ld KiB)\n",
+                rss_after - rss_before, rss_before);
   } else {
     std::printf("peak memory: not measured (/proc/self/clear_refs cannot be written)\n");
   }

@@ -56,7 +56,14 @@ std::vector<std::uint8_t> record(std::uint16_t number, int kind, std::size_t fil
       h.transition_word = 0x1234;
       analyzer::test::write_header(w, h);
       for (int c = 0; c < 4; ++c) {
-        w.be16(0xC0F0); w.be16(0); w.be16(0xC0E6); w.be32(3000); w.be32(100); w.be16(1); w.be16(2); w.be16(3);
+        w.be16(0xC0F0);
+        w.be16(0);
+        w.be16(0xC0E6);
+        w.be32(3000);
+        w.be32(100);
+        w.be16(1);
+        w.be16(2);
+        w.be16(3);
       }
       w.zeros(16);
       break;
@@ -101,14 +108,16 @@ std::vector<std::uint8_t> largest_transfer_file(std::size_t* events) {
 int main() {
   std::size_t events = 0;
   const auto file = largest_transfer_file(&events);
-  const fs::path root = fs::temp_directory_path() / ("qvr_convert_bench_" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("qvr_convert_bench_" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root);
   const database::LocationPaths paths(root);
   if (!database::write_file_atomic(paths.transfer_file(), file)) return 1;
 
   const long rss_before = bench::peak_rss_kilobytes();
-  database::ConversionOutcome check = database::convert_to_location(paths, "0001", database::system_free_space_probe(), {});
+  database::ConversionOutcome check =
+      database::convert_to_location(paths, "0001", database::system_free_space_probe(), {});
   const long rss_after = bench::peak_rss_kilobytes();
   if (!check.ok()) {
     std::fprintf(stderr, "conversion failed: %s\n", check.message.c_str());
@@ -116,17 +125,18 @@ int main() {
   }
 
   const int runs = 10;
-  const double in_memory = bench::best_seconds(runs, [&] { (void)database::convert_transfer_image(file, {}); });
+  const double in_memory =
+      bench::best_seconds(runs, [&] { (void)database::convert_transfer_image(file, {}); });
   const double to_disk = bench::best_seconds(runs, [&] {
     (void)database::convert_to_location(paths, "0001", database::system_free_space_probe(), {});
   });
-  const double copy = bench::best_seconds(runs, [&] {
-    (void)database::copy_file_atomic(paths.transfer_file(), root / "COPY.DTA");
-  });
-  std::printf("transfer file: %zu bytes, %zu event records, %zu index records\n", file.size(), events,
-              check.location.index.records.size());
+  const double copy = bench::best_seconds(
+      runs, [&] { (void)database::copy_file_atomic(paths.transfer_file(), root / "COPY.DTA"); });
+  std::printf("transfer file: %zu bytes, %zu event records, %zu index records\n", file.size(),
+              events, check.location.index.records.size());
   std::printf("convert in memory:        %8.3f ms\n", in_memory * 1e3);
-  std::printf("convert to location files:%8.3f ms (free space asked after every record)\n", to_disk * 1e3);
+  std::printf("convert to location files:%8.3f ms (free space asked after every record)\n",
+              to_disk * 1e3);
   std::printf("copy of the transfer file:%8.3f ms\n", copy * 1e3);
   std::printf("ratio conversion / copy:  %8.2f (aim: under 5)\n", to_disk / copy);
   std::printf("peak memory added by the first conversion: %ld KiB (peak RSS %ld KiB)\n",

@@ -59,7 +59,8 @@ bool write_location(const std::string& json, const database::LocationPaths& path
   const database::ConvertedLocation& location = built.conversion.location;
   int longest = 0;
   for (const auto& r : location.index.records) longest = std::max(longest, r.last_sample_index + 1);
-  std::printf("  %zu channel record(s), the longest %d samples\n", location.index.records.size(), longest);
+  std::printf("  %zu channel record(s), the longest %d samples\n", location.index.records.size(),
+              longest);
   return true;
 }
 
@@ -88,7 +89,8 @@ bool run_case(const char* name, const char* json, bool overlaid) {
   settings.overlaid_curves = overlaid;
   int topic = 1;
   int frequency = 600;
-  display::EventDisplayContext context{console, colours, paths, active, settings, topic, frequency, {}};
+  display::EventDisplayContext context{console,  colours, paths,     active,
+                                       settings, topic,   frequency, {}};
 
   bool ok = true;
   const bench::Times load = bench::measure(20, [&] {

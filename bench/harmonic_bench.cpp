@@ -58,8 +58,8 @@ int main() {
   }
   auto clock = std::make_unique<platform::VirtualClock>();
   auto input = std::make_unique<platform::QueueInput>(clock.get());
-  platform::Console console(std::move(clock), std::move(input), std::make_unique<platform::HeadlessPresenter>(),
-                            true);
+  platform::Console console(std::move(clock), std::move(input),
+                            std::make_unique<platform::HeadlessPresenter>(), true);
   console.mouse().initialise();
   const ui::ColourTable colours = ui::ColourTable::for_set(ui::ColourSet::Colour);
   database::ActiveLocation active;
@@ -69,7 +69,8 @@ int main() {
   display::EventDisplaySettings settings;
   int topic = 1;
   int frequency = 450;
-  display::EventDisplayContext context{console, colours, paths, active, settings, topic, frequency, {}};
+  display::EventDisplayContext context{console,  colours, paths,     active,
+                                       settings, topic,   frequency, {}};
   std::optional<display::ShownWaveform> shown;
   context.hooks.harmonic_screen = [&](const display::ShownWaveform& s) { shown.emplace(s); };
 
@@ -86,11 +87,13 @@ int main() {
     const double left = std::max(0.0, last_tick - display::cycle_ticks(tenths) - 256 * 8);
     double thd = 0;
     const bench::Times alone = bench::measure(2000, [&] {
-      display::HarmonicAnalysis a(display::cycle_points(shown->samples, shown->record.waveform_scale, left, n));
+      display::HarmonicAnalysis a(
+          display::cycle_points(shown->samples, shown->record.waveform_scale, left, n));
       a.compute_all();
       thd = a.total_distortion();
     });
-    std::printf("%.1f Hz, %d points, %d multiply-adds a harmonic: THD %.2f %%\n", tenths / 10.0, n, 2 * n, thd);
+    std::printf("%.1f Hz, %d points, %d multiply-adds a harmonic: THD %.2f %%\n", tenths / 10.0, n,
+                2 * n, thd);
     std::printf("  analysis alone: best %.4f ms, median %.4f ms\n", alone.best_ms, alone.median_ms);
 
     frequency = tenths;
@@ -104,8 +107,10 @@ int main() {
       exits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     });
     std::sort(exits.begin(), exits.end());
-    std::printf("  \"Analysis\" and \"eXit\" on the screen: best %.3f ms, median %.3f ms (eXit alone: median %.3f ms)\n",
-                on_screen.best_ms, on_screen.median_ms, exits[exits.size() / 2]);
+    std::printf(
+        "  \"Analysis\" and \"eXit\" on the screen: best %.3f ms, median %.3f ms (eXit alone: "
+        "median %.3f ms)\n",
+        on_screen.best_ms, on_screen.median_ms, exits[exits.size() / 2]);
     screen.handle_key('X');
   }
   fs::remove_all(dir);

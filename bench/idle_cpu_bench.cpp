@@ -48,14 +48,15 @@ int main() {
   int ticks = 0;
   // QVR_BENCH_NO_TICK=1 measures the bare wait, to tell its cost from the tick's redraws.
   const bool tick = std::getenv("QVR_BENCH_NO_TICK") == nullptr;
-  if (tick) c.set_tick([&] {
-    ++ticks;
-    const int seconds = c.clock().time_of_day_hundredths() / 100;
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-    c.display().text().write(25, 71, text, 0x70);
-  });
+  if (tick)
+    c.set_tick([&] {
+      ++ticks;
+      const int seconds = c.clock().time_of_day_hundredths() / 100;
+      char text[16];
+      std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                    seconds % 60);
+      c.display().text().write(25, 71, text, 0x70);
+    });
   c.display().text().write(12, 30, "idling in the event loop", 0x07);
   c.present();
 

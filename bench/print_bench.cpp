@@ -23,7 +23,8 @@ void draw_busy_screen(platform::DisplayAdapter& screen) {
   screen.set_mode(platform::VideoMode::Graphics);
   platform::Painter painter(screen);
   for (int i = 0; i < 350; i += 2) painter.line({0, i}, {639, 349 - i}, 1 + i % 15);
-  for (int r = 1; r <= 25; ++r) painter.text(r, 1, std::string(80, static_cast<char>('A' + r)), r % 16);
+  for (int r = 1; r <= 25; ++r)
+    painter.text(r, 1, std::string(80, static_cast<char>('A' + r)), r % 16);
 }
 
 void BM_EncodeScreenPcx(benchmark::State& state) {
@@ -47,7 +48,8 @@ BENCHMARK(BM_EncodeScreenPcx)
 // Prints the screen with the description given as text: the picture is written, then polled
 // until the printer has everything.
 void BM_PrintScreenByPolls(benchmark::State& state, const char* description) {
-  const fs::path dir = fs::temp_directory_path() / ("qvr_print_bench_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("qvr_print_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path previous = fs::current_path();
   fs::current_path(dir);
@@ -73,15 +75,18 @@ void BM_PrintScreenByPolls(benchmark::State& state, const char* description) {
     polls = 0;
     while (driver.background_printer().state() != launcher::PrintState::Idle) {
       const auto burst_start = std::chrono::steady_clock::now();
-      for (int i = 0; i < 256 && driver.background_printer().state() != launcher::PrintState::Idle; ++i) {
+      for (int i = 0; i < 256 && driver.background_printer().state() != launcher::PrintState::Idle;
+           ++i) {
         const auto start = std::chrono::steady_clock::now();
         launcher::Registers poll{0xFF00, 0, 0, 0, {}};
         driver.call(poll);
         ++polls;
-        const std::chrono::duration<double, std::micro> step = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::micro> step =
+            std::chrono::steady_clock::now() - start;
         longest_step_us = std::max(longest_step_us, step.count());
       }
-      const std::chrono::duration<double, std::micro> burst = std::chrono::steady_clock::now() - burst_start;
+      const std::chrono::duration<double, std::micro> burst =
+          std::chrono::steady_clock::now() - burst_start;
       longest_burst_us = std::max(longest_burst_us, burst.count());
     }
     printed = port.bytes().size();
@@ -93,9 +98,10 @@ void BM_PrintScreenByPolls(benchmark::State& state, const char* description) {
   fs::current_path(previous);
   fs::remove_all(dir);
 }
-BENCHMARK_CAPTURE(BM_PrintScreenByPolls, colour_bands,
-                  "BANDHEIGHT=8\nCOLORPLANES=3\nCMYKFILTER=ON\nINIT=27,'@'\nBANDCYAN=27,'r',2\n"
-                  "BANDMAGENTA=27,'r',1\nBANDYELLOW=27,'r',4\nBANDBEGIN=13,27,'K',128,2\nBANDEND=13,10\n")
+BENCHMARK_CAPTURE(
+    BM_PrintScreenByPolls, colour_bands,
+    "BANDHEIGHT=8\nCOLORPLANES=3\nCMYKFILTER=ON\nINIT=27,'@'\nBANDCYAN=27,'r',2\n"
+    "BANDMAGENTA=27,'r',1\nBANDYELLOW=27,'r',4\nBANDBEGIN=13,27,'K',128,2\nBANDEND=13,10\n")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PrintScreenByPolls, raster_lines, "BANDHEIGHT=1\nBANDBEGIN=27,'*b80W'\n")
     ->Unit(benchmark::kMillisecond);

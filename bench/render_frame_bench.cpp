@@ -26,7 +26,9 @@ void BM_RenderTextFrame(benchmark::State& state) {
   DisplayAdapter adapter;
   for (int r = 1; r <= kTextRows; ++r) {
     for (int c = 1; c <= kTextColumns; ++c) {
-      adapter.text().set_cell(r, c, TextCell{static_cast<std::uint8_t>(r * 80 + c), static_cast<std::uint8_t>(r * 7 + c)});
+      adapter.text().set_cell(
+          r, c,
+          TextCell{static_cast<std::uint8_t>(r * 80 + c), static_cast<std::uint8_t>(r * 7 + c)});
     }
   }
   adapter.text().show_cursor(true);

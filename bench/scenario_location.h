@@ -19,7 +19,8 @@ struct ScenarioLocation {
   database::ConversionOutcome conversion;
 };
 
-inline ScenarioLocation write_scenario_location(const std::string& json, const database::LocationPaths& paths) {
+inline ScenarioLocation write_scenario_location(const std::string& json,
+                                                const database::LocationPaths& paths) {
   ScenarioLocation result;
   auto scenario = qvrsim::parse_scenario(json);
   if (!scenario.ok()) {

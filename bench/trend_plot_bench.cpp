@@ -43,7 +43,9 @@ void write_location(const database::LocationPaths& paths) {
     r.time = (i * 3000) % 8640000;
     r.event_number = i / 4 + 1;
     r.channel = 'A' + i % 4;
-    r.type = i % 500 == 498 ? database::kTypePowerOff : i % 500 == 499 ? database::kTypePowerOn : 21 + i % 2;
+    r.type = i % 500 == 498   ? database::kTypePowerOff
+             : i % 500 == 499 ? database::kTypePowerOn
+                              : 21 + i % 2;
     r.rms_maximum = 120.0f + static_cast<float>(i % 37);
     r.rms_minimum = 110.0f - static_cast<float>(i % 23);
     r.rms_value = 115.0f + static_cast<float>(i % 11);
@@ -84,32 +86,36 @@ int main() {
     loaded = plots::load_plot_data(plots::PlotChoice::RmsImpulse, io);
     cache.close();
   });
-  std::printf("cache build, %d records:   best %8.2f ms  median %8.2f ms\n", loaded.summary.record_count,
-              build.best_ms, build.median_ms);
+  std::printf("cache build, %d records:   best %8.2f ms  median %8.2f ms\n",
+              loaded.summary.record_count, build.best_ms, build.median_ms);
 
   auto clock = std::make_unique<platform::VirtualClock>();
   auto input = std::make_unique<platform::QueueInput>(clock.get());
-  platform::Console console(std::move(clock), std::move(input), std::make_unique<platform::HeadlessPresenter>(), true);
+  platform::Console console(std::move(clock), std::move(input),
+                            std::make_unique<platform::HeadlessPresenter>(), true);
   console.mouse().initialise();
   const ui::ColourTable colours = ui::ColourTable::for_set(ui::ColourSet::Colour);
   output::PlotScaleValues scale;
   int help_topic = 1;
   cache.open();
-  plots::TrendPlotContext context{console, colours, cache, loaded.summary.record_count, active.name,
-                                  loaded.summary, scale, help_topic, {}};
+  plots::TrendPlotContext context{console,     colours,        cache, loaded.summary.record_count,
+                                  active.name, loaded.summary, scale, help_topic,
+                                  {}};
   plots::TrendPlotState state;
   state.choice = plots::PlotChoice::RmsImpulse;
   plots::TrendPlot plot(context, state);
   plot.start();
   const bench::Times whole = bench::measure(20, [&] { plot.redraw(); });
-  std::printf("redraw, whole location:      best %8.2f ms  median %8.2f ms\n", whole.best_ms, whole.median_ms);
+  std::printf("redraw, whole location:      best %8.2f ms  median %8.2f ms\n", whole.best_ms,
+              whole.median_ms);
 
   plot.handle_key('Z');
   state.left_x = state.zoom.current().x_left + 20 * 360000.0;
   state.right_x = state.left_x + 360000.0;
   plot.handle_key('Z');
   const bench::Times hour = bench::measure(20, [&] { plot.redraw(); });
-  std::printf("redraw, one hour window:     best %8.2f ms  median %8.2f ms\n", hour.best_ms, hour.median_ms);
+  std::printf("redraw, one hour window:     best %8.2f ms  median %8.2f ms\n", hour.best_ms,
+              hour.median_ms);
   std::printf("peak memory: %ld KB\n", bench::peak_rss_kilobytes());
   cache.close();
   fs::remove_all(dir);

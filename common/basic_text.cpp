@@ -26,7 +26,8 @@ std::string number_text(double value) {
     std::string mantissa = digits.substr(0, 1);
     if (digits.size() > 1) mantissa += "." + digits.substr(1);
     char exp_text[16];
-    std::snprintf(exp_text, sizeof exp_text, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    std::snprintf(exp_text, sizeof exp_text, "E%c%02d", exponent < 0 ? '-' : '+',
+                  std::abs(exponent));
     return sign + mantissa + exp_text;
   }
   std::string out;
@@ -43,9 +44,7 @@ std::string number_text(double value) {
   return sign + out;
 }
 
-std::string number_text(long value) {
-  return (value < 0 ? "" : " ") + std::to_string(value);
-}
+std::string number_text(long value) { return (value < 0 ? "" : " ") + std::to_string(value); }
 
 double basic_val(std::string_view text) {
   std::size_t i = 0;
@@ -73,7 +72,8 @@ double basic_val(std::string_view text) {
     std::string exponent = "e";
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
     std::size_t digits_start = j;
-    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) exponent += text[j++];
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+      exponent += text[j++];
     if (j > digits_start) number += exponent;
   }
   return std::strtod(number.c_str(), nullptr);

@@ -108,7 +108,8 @@ void ByteWriter::le32(std::uint32_t value) {
 void ByteWriter::le_f32(float value) { le32(std::bit_cast<std::uint32_t>(value)); }
 
 void ByteWriter::text(const std::string& text, std::size_t width, char pad) {
-  for (std::size_t i = 0; i < width; ++i) u8(static_cast<std::uint8_t>(i < text.size() ? text[i] : pad));
+  for (std::size_t i = 0; i < width; ++i)
+    u8(static_cast<std::uint8_t>(i < text.size() ? text[i] : pad));
 }
 
 }  // namespace qvr

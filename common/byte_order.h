@@ -20,7 +20,7 @@ namespace qvr {
 class ByteView {
  public:
   ByteView() = default;
-  ByteView(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}  // NOLINT: implicit
+  ByteView(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}     // NOLINT: implicit
   ByteView(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}  // NOLINT: implicit
 
   std::size_t size() const { return bytes_.size(); }
@@ -76,7 +76,9 @@ class ByteWriter {
   void le_f32(float value);
   // Text in a field of width bytes, cut or padded with pad.
   void text(const std::string& text, std::size_t width, char pad = ' ');
-  void bytes(std::span<const std::uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
+  void bytes(std::span<const std::uint8_t> data) {
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+  }
   void zeros(std::size_t count) { bytes_.insert(bytes_.end(), count, 0); }
 
   std::size_t size() const { return bytes_.size(); }

@@ -53,7 +53,8 @@ std::int32_t day_number_from_text(std::string_view text) {
   int month = static_cast<int>(basic_val(text.substr(0, slash)));
   int day = 0;
   if (slash != std::string_view::npos) day = static_cast<int>(basic_val(text.substr(slash + 1, 2)));
-  int two_digit_year = static_cast<int>(basic_val(text.size() >= 2 ? text.substr(text.size() - 2) : text));
+  int two_digit_year =
+      static_cast<int>(basic_val(text.size() >= 2 ? text.substr(text.size() - 2) : text));
   int year = two_digit_year >= 80 ? 1900 + two_digit_year : 2000 + two_digit_year;
   return day_number(month, day, year);
 }

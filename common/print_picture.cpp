@@ -7,8 +7,8 @@ namespace qvr {
 namespace {
 
 struct NumericField {
-  std::size_t length = 0;   // characters of the picture it covers
-  int before_point = 0;     // "#" positions in front of the point (a leading "+" not counted)
+  std::size_t length = 0;  // characters of the picture it covers
+  int before_point = 0;    // "#" positions in front of the point (a leading "+" not counted)
   int after_point = 0;
   bool has_point = false;
   bool plus_sign = false;
@@ -34,14 +34,16 @@ NumericField scan_numeric(std::string_view picture, std::size_t pos) {
   std::size_t i = pos;
   if (i < picture.size() && picture[i] == '+') {
     std::size_t next = i + 1;
-    bool digit_follows = next < picture.size() &&
-                         (picture[next] == '#' || (picture[next] == '.' && next + 1 < picture.size() &&
-                                                   picture[next + 1] == '#'));
+    bool digit_follows =
+        next < picture.size() &&
+        (picture[next] == '#' ||
+         (picture[next] == '.' && next + 1 < picture.size() && picture[next + 1] == '#'));
     if (!digit_follows) return field;
     field.plus_sign = true;
     ++i;
   }
-  if (i < picture.size() && picture[i] == '.' && !(i + 1 < picture.size() && picture[i + 1] == '#')) {
+  if (i < picture.size() && picture[i] == '.' &&
+      !(i + 1 < picture.size() && picture[i + 1] == '#')) {
     return NumericField{};
   }
   if (i >= picture.size() || (picture[i] != '#' && picture[i] != '.')) return NumericField{};

@@ -54,13 +54,16 @@ TEST(PrintPicture, NumericFields) {
       // a point right after the digits keeps the point
       {"##.", 12, "12."},
   };
-  for (const Case& c : cases) EXPECT_EQ(print_picture(c.picture, c.value), c.text) << c.picture << " " << c.value;
+  for (const Case& c : cases)
+    EXPECT_EQ(print_picture(c.picture, c.value), c.text) << c.picture << " " << c.value;
 }
 
 TEST(PrintPicture, SeveralFieldsAndTextFields) {
-  EXPECT_EQ(print_picture("Frequency: ##.# Hz   Speed: #", {60.0, 3.0}), "Frequency: 60.0 Hz   Speed: 3");
-  EXPECT_EQ(print_picture("\\     \\ Decrease         MAX: ####.# Vrms", {std::string("Volts"), 250.04}),
-            "Volts   Decrease         MAX:  250.0 Vrms");
+  EXPECT_EQ(print_picture("Frequency: ##.# Hz   Speed: #", {60.0, 3.0}),
+            "Frequency: 60.0 Hz   Speed: 3");
+  EXPECT_EQ(
+      print_picture("\\     \\ Decrease         MAX: ####.# Vrms", {std::string("Volts"), 250.04}),
+      "Volts   Decrease         MAX:  250.0 Vrms");
   EXPECT_EQ(print_picture("\\  \\", {std::string("Amperes")}), "Ampe");
   EXPECT_EQ(print_picture("!", {std::string("Volts")}), "V");
   // Output stops at the first field that has no value.
@@ -73,11 +76,12 @@ TEST(PrintPicture, SeveralFieldsAndTextFields) {
 
 TEST(FormatDigits, SetupValuePictures) {
   const Case cases[] = {
-      {"#0.00", 1.234, " 1.23"}, {"#0.00", 0.05, " 0.05"},  {"##0.0", 27.75, " 27.8"},
-      {"####0", 480, "  480"},   {"####0", 0, "    0"},     {"0.0", 0.1, "0.1"},
-      {"0.0", 9.9, "9.9"},       {"#0.00", -1.5, "-1.50"},  {"####0", 123456, "123456"},
+      {"#0.00", 1.234, " 1.23"}, {"#0.00", 0.05, " 0.05"}, {"##0.0", 27.75, " 27.8"},
+      {"####0", 480, "  480"},   {"####0", 0, "    0"},    {"0.0", 0.1, "0.1"},
+      {"0.0", 9.9, "9.9"},       {"#0.00", -1.5, "-1.50"}, {"####0", 123456, "123456"},
   };
-  for (const Case& c : cases) EXPECT_EQ(format_digits(c.picture, c.value), c.text) << c.picture << " " << c.value;
+  for (const Case& c : cases)
+    EXPECT_EQ(format_digits(c.picture, c.value), c.text) << c.picture << " " << c.value;
 }
 
 }  // namespace

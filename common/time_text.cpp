@@ -28,7 +28,8 @@ std::int32_t hundredths_from_text(std::string_view text) {
   std::size_t start = 0;
   for (int i = 0; i < 3 && start <= text.size(); ++i) {
     std::size_t colon = text.find(':', start);
-    std::string_view piece = text.substr(start, colon == std::string_view::npos ? text.npos : colon - start);
+    std::string_view piece =
+        text.substr(start, colon == std::string_view::npos ? text.npos : colon - start);
     parts[i] = basic_val(piece);
     if (colon == std::string_view::npos) break;
     start = colon + 1;

@@ -29,7 +29,7 @@ inline constexpr std::uint32_t kPictureDataStart = 128;
 inline constexpr std::size_t kInputBlockBytes = 80;
 
 enum class PrintState {
-  Idle = 0,          // nothing queued, nothing waiting
+  Idle = 0,  // nothing queued, nothing waiting
   QueueNotEmpty = 1,
   OutputWaiting = 2,  // bytes the printer has not accepted yet (reported before QueueNotEmpty)
 };

@@ -12,7 +12,8 @@ void send_bytes(std::span<const std::uint8_t> bytes, PrinterOutput& out) {
   for (std::uint8_t b : bytes) out.send(b);
 }
 
-void send_plane(const std::array<std::uint8_t, kBandColumns>& plane, int count, PrinterOutput& out) {
+void send_plane(const std::array<std::uint8_t, kBandColumns>& plane, int count,
+                PrinterOutput& out) {
   send_bytes(std::span<const std::uint8_t>(plane.data(), static_cast<std::size_t>(count)), out);
 }
 
@@ -97,7 +98,8 @@ void DescribedBandPrinter::print_line(PrinterOutput& out) {
   } else {
     send_bytes(job_.band_begin, out);
     for (std::size_t i = 0; i < static_cast<std::size_t>(kRasterLineBytes); ++i) {
-      out.send(static_cast<std::uint8_t>(planes_[0][i] | planes_[1][i] | planes_[2][i] | planes_[3][i]));
+      out.send(
+          static_cast<std::uint8_t>(planes_[0][i] | planes_[1][i] | planes_[2][i] | planes_[3][i]));
     }
   }
   send_bytes(job_.band_end, out);
@@ -108,7 +110,8 @@ void DescribedBandPrinter::print_line(PrinterOutput& out) {
 void DescribedBandPrinter::print_band(PrinterOutput& out) {
   if (job_.colour()) {
     if (job_.cmyk_filter) convert_to_inks(planes_, kBandColumns);
-    const std::vector<std::uint8_t>* inks[3] = {&job_.band_cyan, &job_.band_magenta, &job_.band_yellow};
+    const std::vector<std::uint8_t>* inks[3] = {&job_.band_cyan, &job_.band_magenta,
+                                                &job_.band_yellow};
     for (std::size_t p = 0; p < 3; ++p) {
       send_bytes(*inks[p], out);
       send_bytes(job_.band_begin, out);

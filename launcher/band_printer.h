@@ -79,7 +79,7 @@ class DescribedBandPrinter final : public BandPrinter {
   BandPlanes planes_{};
   int column_ = 0;  // raster: byte of the plane line; bands: pixel column
   int plane_ = 0;
-  int row_ = 0;     // scan line within the band
+  int row_ = 0;  // scan line within the band
   bool holds_data_ = false;
 };
 

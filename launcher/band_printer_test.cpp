@@ -22,7 +22,8 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 }
 
 // One scan line of a four-plane picture as the decoder delivers it: plane lines 0 to 3.
-void feed_scan_line(DescribedBandPrinter& printer, const std::array<Bytes, 4>& planes, Recorder& out) {
+void feed_scan_line(DescribedBandPrinter& printer, const std::array<Bytes, 4>& planes,
+                    Recorder& out) {
   for (const Bytes& plane : planes) {
     for (std::uint8_t b : plane) printer.add_run(b, 1, out);
   }
@@ -48,7 +49,9 @@ TEST(BandPrinter, RasterLinesWithoutControlBytes) {
   printer.add_run(0x01, 80, out);
   printer.add_run(0x00, 80, out);
   EXPECT_EQ(out.bytes, Bytes(80, 0x81));  // the OR of the four planes
-  feed_scan_line(printer, {plane_line({{5, 0x10}}), Bytes(80, 0), Bytes(80, 0), plane_line({{79, 0x02}})}, out);
+  feed_scan_line(printer,
+                 {plane_line({{5, 0x10}}), Bytes(80, 0), Bytes(80, 0), plane_line({{79, 0x02}})},
+                 out);
   printer.finish_picture(out);
   EXPECT_EQ(out.bytes, cat({Bytes(80, 0x81), plane_line({{5, 0x10}, {79, 0x02}})}));
 }
@@ -74,7 +77,8 @@ TEST(BandPrinter, RasterColourPassesWithInkConversion) {
   const Bytes cyan = plane_line({{0, 0xE0}, {1, 0xFF}});
   const Bytes magenta = plane_line({{0, 0xD0}});
   const Bytes yellow = plane_line({{0, 0x50}, {1, 0xFF}});
-  EXPECT_EQ(out.bytes, cat({{0xA0}, {0xBB}, cyan, {0xBB}, magenta, {0xBB}, yellow, {0xEE}, {0xFF}}));
+  EXPECT_EQ(out.bytes,
+            cat({{0xA0}, {0xBB}, cyan, {0xBB}, magenta, {0xBB}, yellow, {0xEE}, {0xFF}}));
 }
 
 TEST(BandPrinter, InkTableForEveryScreenColour) {
@@ -116,7 +120,9 @@ TEST(BandPrinter, DotMatrixBandsInBothBitOrders) {
     printer.start_picture(out);
     feed_band(printer, out);
     Bytes columns(640, 0);
-    for (int r = 0; r < 8; ++r) columns[static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(reverse ? 1 << r : 0x80 >> r);
+    for (int r = 0; r < 8; ++r)
+      columns[static_cast<std::size_t>(r)] =
+          static_cast<std::uint8_t>(reverse ? 1 << r : 0x80 >> r);
     columns[639] = reverse ? 0x80 : 0x01;
     const Bytes band = cat({{27, 'K', 128, 2}, columns, {13, 10}});
     EXPECT_EQ(out.bytes, band) << reverse;
@@ -146,10 +152,13 @@ TEST(BandPrinter, ColourBandsSelectEachInkAndLeavePlaneThree) {
   printer.finish_picture(out);  // nothing left: no second band
   std::array<Bytes, 3> planes{Bytes(640, 0), Bytes(640, 0), Bytes(640, 0)};
   for (int r = 0; r < 8; ++r) {
-    if (r % 4 < 3) planes[static_cast<std::size_t>(r % 4)][static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(0x80 >> r);
+    if (r % 4 < 3)
+      planes[static_cast<std::size_t>(r % 4)][static_cast<std::size_t>(r)] =
+          static_cast<std::uint8_t>(0x80 >> r);
   }
   for (auto& p : planes) p[639] = 0x01;
-  EXPECT_EQ(out.bytes, cat({{'c', 'b'}, planes[0], {'m', 'b'}, planes[1], {'y', 'b'}, planes[2], {'e'}}));
+  EXPECT_EQ(out.bytes,
+            cat({{'c', 'b'}, planes[0], {'m', 'b'}, planes[1], {'y', 'b'}, planes[2], {'e'}}));
 }
 
 TEST(BandPrinter, OneInkBandsTakeEveryPlaneAndThePictureKeepsItsDescription) {
@@ -164,7 +173,8 @@ TEST(BandPrinter, OneInkBandsTakeEveryPlaneAndThePictureKeepsItsDescription) {
   d.init = {'j'};
   feed_band(printer, out);
   Bytes columns(640, 0);
-  for (int r = 0; r < 8; ++r) columns[static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(0x80 >> r);
+  for (int r = 0; r < 8; ++r)
+    columns[static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(0x80 >> r);
   columns[639] = 0x01;
   EXPECT_EQ(out.bytes, cat({{'i'}, columns}));
   printer.finish_picture(out);

@@ -57,8 +57,9 @@ class LauncherRunTest : public ::testing::Test {
 
   void write_recorder(const fs::path& path, int exit_code) {
     const std::string record = (dir_ / "argv.txt").string();
-    std::ofstream(path) << "#!/bin/sh\n: > \"" << record << "\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \""
-                        << record << "\"; done\necho main ran\nexit " << exit_code << "\n";
+    std::ofstream(path) << "#!/bin/sh\n: > \"" << record
+                        << "\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" << record
+                        << "\"; done\necho main ran\nexit " << exit_code << "\n";
     fs::permissions(path, fs::perms::owner_all);
   }
 

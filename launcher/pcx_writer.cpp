@@ -28,7 +28,8 @@ void encode_runs(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>&
     std::size_t j = i + 1;
     while (j < bytes.size() && bytes[j] == value && j - i < kPcxMaxRun) ++j;
     const std::size_t length = j - i;
-    if (length > 1 || value >= kRunMark) out.push_back(static_cast<std::uint8_t>(kRunMark | length));
+    if (length > 1 || value >= kRunMark)
+      out.push_back(static_cast<std::uint8_t>(kRunMark | length));
     out.push_back(value);
     i = j;
   }
@@ -50,10 +51,9 @@ struct FileCloser {
 }  // namespace
 
 const std::array<std::uint8_t, 48> kPcxPalette{
-    0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA,
-    0xAA, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA,
-    0x55, 0x55, 0x55, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0x55, 0x55, 0xFF, 0xFF,
-    0xFF, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0xFF, 0xFF, 0xFF,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA, 0xAA, 0x00, 0x00, 0xAA,
+    0x00, 0xAA, 0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55, 0x55, 0xFF, 0x55, 0xFF,
+    0x55, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0xFF, 0xFF, 0xFF,
 };
 
 PcxGeometry pcx_geometry(platform::VideoMode video_mode, PcxMode mode) {
@@ -109,7 +109,8 @@ std::vector<std::uint8_t> encode_screen_pcx(const platform::DisplayAdapter& scre
 
   for (int y = 0; y <= g.y_max; ++y) {
     std::array<std::array<std::uint8_t, kPcxBytesPerLine>, kPlaneCount> planes;
-    for (int p = 0; p < kPlaneCount; ++p) planes[static_cast<std::size_t>(p)] = plane_bytes(screen, p, y);
+    for (int p = 0; p < kPlaneCount; ++p)
+      planes[static_cast<std::size_t>(p)] = plane_bytes(screen, p, y);
 
     if (g.planes == 4) {
       if (mode == PcxMode::WhiteBackground) {
@@ -125,7 +126,8 @@ std::vector<std::uint8_t> encode_screen_pcx(const platform::DisplayAdapter& scre
     }
     std::array<std::uint8_t, kPcxBytesPerLine> line{};
     for (std::size_t x = 0; x < line.size(); ++x) {
-      auto drawn = static_cast<std::uint8_t>(planes[0][x] | planes[1][x] | planes[2][x] | planes[3][x]);
+      auto drawn =
+          static_cast<std::uint8_t>(planes[0][x] | planes[1][x] | planes[2][x] | planes[3][x]);
       if (mode == PcxMode::BlackAndWhite) drawn = static_cast<std::uint8_t>(~drawn);
       line[x] = drawn;
     }

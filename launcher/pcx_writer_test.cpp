@@ -89,7 +89,9 @@ TEST(PcxWriter, RunsOfALine) {
   const Case cases[] = {
       {"blank, one plane", Bytes(80, 0xFF), false, {0xFF, 0xFF, 0xD1, 0xFF}},
       {"blank plane line", Bytes(80, 0x00), true, {0xFF, 0x00, 0xD0, 0x00, 0x00}},
-      {"singles and a pair", mixed, true,
+      {"singles and a pair",
+       mixed,
+       true,
        {0xC1, 0xC0, 0xC2, 0xFF, 0x12, 0xFF, 0x00, 0xCC, 0x00, 0xC1, 0xC5}},
       {"run of 63 then 17 ones", Bytes(80, 0x01), false, {0xFF, 0x01, 0xD1, 0x01}},
   };
@@ -125,9 +127,9 @@ TEST(PcxWriter, PlanesComeBackForEveryMode) {
     PcxMode mode;
     int planes;
   };
-  for (const Case& c : {Case{PcxMode::Print, 4}, Case{PcxMode::FourPlanes, 4},
-                        Case{PcxMode::WhiteBackground, 4}, Case{PcxMode::OnePlane, 1},
-                        Case{PcxMode::BlackAndWhite, 1}}) {
+  for (const Case& c :
+       {Case{PcxMode::Print, 4}, Case{PcxMode::FourPlanes, 4}, Case{PcxMode::WhiteBackground, 4},
+        Case{PcxMode::OnePlane, 1}, Case{PcxMode::BlackAndWhite, 1}}) {
     const auto decoded = testing::decode_pcx(encode_screen_pcx(screen, c.mode));
     ASSERT_TRUE(decoded) << static_cast<int>(c.mode);
     EXPECT_EQ(decoded->planes, c.planes);

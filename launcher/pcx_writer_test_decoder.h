@@ -79,7 +79,8 @@ inline std::optional<DecodedPcx> decode_pcx(const std::vector<std::uint8_t>& fil
           b = file[at++];
         }
         if (static_cast<int>(line.size()) + count > d.bytes_per_line) ++d.runs_across_lines;
-        for (int i = 0; i < count && static_cast<int>(line.size()) < d.bytes_per_line; ++i) line.push_back(b);
+        for (int i = 0; i < count && static_cast<int>(line.size()) < d.bytes_per_line; ++i)
+          line.push_back(b);
       }
       planes.push_back(std::move(line));
     }

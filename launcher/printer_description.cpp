@@ -86,9 +86,8 @@ void append_byte_list(std::string_view value, std::vector<std::uint8_t>& out, st
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = value.find(',', start);
-    std::string_view item = value.substr(start, comma == std::string_view::npos
-                                                    ? std::string_view::npos
-                                                    : comma - start);
+    std::string_view item = value.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
     if (item.empty()) return;
     if (item.front() == '\'') {
@@ -134,7 +133,8 @@ void apply_description_line(PrinterDescription& d, std::string_view line) {
   const std::string_view value =
       equals == std::string_view::npos ? std::string_view{} : line.substr(equals + 1);
   const std::string whole = upper(line);
-  const bool switch_on = whole.find("OFF") == std::string::npos && whole.find('0') == std::string::npos;
+  const bool switch_on =
+      whole.find("OFF") == std::string::npos && whole.find('0') == std::string::npos;
 
   switch (match->key) {
     case Key::Description:

@@ -31,19 +31,19 @@ TEST(PrinterDescription, ByteLists) {
   };
   const Case cases[] = {
       {"INIT=27,'A'", {0x1B, 0x41}},
-      {"INIT=27\nINIT='A'", {0x1B, 0x41}},            // INIT lines add up
+      {"INIT=27\nINIT='A'", {0x1B, 0x41}},  // INIT lines add up
       {"init =  27,  '*t75R'", {27, '*', 't', '7', '5', 'R'}},
-      {"INIT=300,-1", {300 & 0xFF, 0xFF}},             // low 8 bits
-      {"INIT=27,x,65", {27, 65}},                      // not a number: skipped
-      {"INIT=27,,65", {27}},                           // an empty item ends the list
+      {"INIT=300,-1", {300 & 0xFF, 0xFF}},  // low 8 bits
+      {"INIT=27,x,65", {27, 65}},           // not a number: skipped
+      {"INIT=27,,65", {27}},                // an empty item ends the list
       {"INIT=27, ,65", {27}},
       {"INIT=12,", {12}},
-      {"INIT='", {}},                                  // nothing between the quotes
-      {"INIT='AB", {'A'}},                             // between first and last character
-      {"INIT=27 // reset, then =65", {27}},            // the comment and its "=" are gone
-      {"INIT", {}},                                    // no "=": no value
-      {"INITIALISE=7", {7}},                           // the line starts with the key
-      {" INIT=7", {}},                                 // ... and not with a blank
+      {"INIT='", {}},                        // nothing between the quotes
+      {"INIT='AB", {'A'}},                   // between first and last character
+      {"INIT=27 // reset, then =65", {27}},  // the comment and its "=" are gone
+      {"INIT", {}},                          // no "=": no value
+      {"INITIALISE=7", {7}},                 // the line starts with the key
+      {" INIT=7", {}},                       // ... and not with a blank
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_printer_description(c.text).init, c.init) << c.text;
@@ -144,10 +144,12 @@ TEST_F(PrinterDescriptionFile, DamagedFilesGiveDefaultsOrWhatTheyHold) {
   PrinterDescription d;
   // Binary noise without a line break, and a file of nothing but line breaks.
   std::string noise;
-  for (int i = 0; i < 100000; ++i) noise.push_back(static_cast<char>((i * 37 + 11) % 256 == 0x1A ? 1 : (i * 37 + 11) % 256));
+  for (int i = 0; i < 100000; ++i)
+    noise.push_back(static_cast<char>((i * 37 + 11) % 256 == 0x1A ? 1 : (i * 37 + 11) % 256));
   ASSERT_EQ(load_printer_description(write("N.PDF", noise), d), DescriptionLoad::Loaded);
   EXPECT_EQ(d, PrinterDescription{});
-  ASSERT_EQ(load_printer_description(write("E.PDF", std::string(1000, '\n')), d), DescriptionLoad::Loaded);
+  ASSERT_EQ(load_printer_description(write("E.PDF", std::string(1000, '\n')), d),
+            DescriptionLoad::Loaded);
   EXPECT_EQ(d, PrinterDescription{});
   // A good line after a very long one still counts.
   ASSERT_EQ(load_printer_description(write("L.PDF", std::string(5000, 'Z') + "\nINIT=5"), d),

@@ -122,14 +122,16 @@ std::uint16_t ResidentDriver::print_screen() {
     const auto& queued = printer_.queue();
     if (std::find(queued.begin(), queued.end(), name) == queued.end()) break;
   }
-  if (screen_ == nullptr || !save_screen_pcx(name, *screen_, PcxMode::Print)) return kPictureNotWritten;
+  if (screen_ == nullptr || !save_screen_pcx(name, *screen_, PcxMode::Print))
+    return kPictureNotWritten;
   return printer_.queue_file(name) ? kDone : kFailed;
 }
 
 std::uint16_t ResidentDriver::load_printer_description(const Registers& registers) {
   const std::string name = file_name_at(registers.es_di);
-  return launcher::load_printer_description(name, description_) == DescriptionLoad::Loaded ? kDone
-                                                                                            : kFailed;
+  return launcher::load_printer_description(name, description_) == DescriptionLoad::Loaded
+             ? kDone
+             : kFailed;
 }
 
 std::uint16_t ResidentDriver::open_client_file(const Registers& registers) {

@@ -5,8 +5,8 @@
 
 #include <deque>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,15 +62,15 @@ class DriverTest : public ::testing::Test {
   std::string picture(const std::string& name, const std::vector<std::uint8_t>& data) {
     const std::string path = (dir_ / name).string();
     std::vector<std::uint8_t> bytes(kPictureDataStart + data.size(), 0xAA);
-    std::copy(data.begin(), data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(kPictureDataStart));
+    std::copy(data.begin(), data.end(),
+              bytes.begin() + static_cast<std::ptrdiff_t>(kPictureDataStart));
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
     return path;
   }
   // Polls until nothing is left to do; fails the test if that never happens.
   void print_everything() {
-    for (int i = 0; i < 10000 && driver_.background_printer().state() != PrintState::Idle;
-         ++i) {
+    for (int i = 0; i < 10000 && driver_.background_printer().state() != PrintState::Idle; ++i) {
       call(kPoll);
     }
     ASSERT_EQ(driver_.background_printer().state(), PrintState::Idle);
@@ -89,14 +89,14 @@ TEST_F(DriverTest, DispatchAnswersEveryCodeOnAFreshDriver) {
   };
   const Case cases[] = {
       {0x0100, 0x0100}, {0x01FF, 0x01FF},  // clear queue: AX unchanged
-      {0x0200, 0}, {0x0300, 0}, {0x0455, 0}, {0x0500, 0},
-      {0x0600, 2},                          // no screen to take a picture of
-      {0x0601, 0x0601}, {0x0612, 0x0612},   // BL = 34h: no such picture, nothing done
-      {0x0700, 1},                          // no description file "ZZZZ"
-      {0x2100, 1}, {0x2200, 1}, {0x2300, 1},  // no client file open
-      {0xFF00, 0xFF00},                        // poll with nothing to do
-      {0xFF01, 0x00FF}, {0xFFFF, 0x00FF}, {0x0800, 0x00FF}, {0x1F00, 0x00FF},
-      {0x2400, 0x00FF}, {0xFE00, 0x00FF},
+      {0x0200, 0},      {0x0300, 0},      {0x0455, 0},
+      {0x0500, 0},      {0x0600, 2},                    // no screen to take a picture of
+      {0x0601, 0x0601}, {0x0612, 0x0612},               // BL = 34h: no such picture, nothing done
+      {0x0700, 1},                                      // no description file "ZZZZ"
+      {0x2100, 1},      {0x2200, 1},      {0x2300, 1},  // no client file open
+      {0xFF00, 0xFF00},                                 // poll with nothing to do
+      {0xFF01, 0x00FF}, {0xFFFF, 0x00FF}, {0x0800, 0x00FF},
+      {0x1F00, 0x00FF}, {0x2400, 0x00FF}, {0xFE00, 0x00FF},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> data(4, 0x5A);
@@ -177,9 +177,8 @@ TEST_F(DriverTest, BusyPrinterKeepsBytesWaitingAndStatusTwoWinsOverOne) {
   }
   port_.accept_at_most(-1);
   print_everything();
-  EXPECT_EQ(port_.bytes(),
-            (std::vector<std::uint8_t>{0x1B, 0x41, 0x41, 0x41, 0x41, 0x41, 0x0C, 0x1B, 0x42,
-                                       0x0C}));
+  EXPECT_EQ(port_.bytes(), (std::vector<std::uint8_t>{0x1B, 0x41, 0x41, 0x41, 0x41, 0x41, 0x0C,
+                                                      0x1B, 0x42, 0x0C}));
   EXPECT_FALSE(fs::exists(first));
   EXPECT_FALSE(fs::exists(second));
   EXPECT_EQ(call(0x0400), 0);
@@ -187,7 +186,7 @@ TEST_F(DriverTest, BusyPrinterKeepsBytesWaitingAndStatusTwoWinsOverOne) {
 
 TEST_F(DriverTest, MissingTinyAndDamagedPicturesDoNotStallTheQueue) {
   const std::string tiny = (dir_ / "TINY.PCX").string();
-  std::ofstream(tiny) << "short";  // not even a header
+  std::ofstream(tiny) << "short";                                  // not even a header
   const std::string truncated = picture("CUT.PCX", {0x41, 0xC9});  // count without data
   const std::string good = picture("GOOD.PCX", {0x42});
   ASSERT_EQ(call(0x0000, (dir_ / "GONE.PCX").string()), 0);
@@ -195,8 +194,8 @@ TEST_F(DriverTest, MissingTinyAndDamagedPicturesDoNotStallTheQueue) {
   ASSERT_EQ(call(0x0000, truncated), 0);
   ASSERT_EQ(call(0x0000, good), 0);
   print_everything();
-  EXPECT_EQ(bands_.events, (std::vector<std::string>{"start", "finish", "start", "65x1",
-                                                     "finish", "start", "66x1", "finish"}));
+  EXPECT_EQ(bands_.events, (std::vector<std::string>{"start", "finish", "start", "65x1", "finish",
+                                                     "start", "66x1", "finish"}));
   EXPECT_FALSE(fs::exists(tiny));
   EXPECT_FALSE(fs::exists(good));
 }
@@ -295,10 +294,13 @@ class ScreenServicesTest : public ::testing::Test {
     Registers registers{ax, bx, 0, 0, text};
     return driver_.call(registers);
   }
-  void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+  }
   std::vector<std::uint8_t> read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
   }
   int polls_until_idle() {
     int polls = 0;
@@ -331,13 +333,15 @@ class ScreenServicesTest : public ::testing::Test {
 };
 
 TEST_F(ScreenServicesTest, TwoPrintedScreensArePrintedByPollsAndDeleted) {
-  write("RASTER.PDF", "DESCRIPTION=Raster\nINIT=27,'E'\nBANDBEGIN='B'\nBANDEND='E'\nPICTUREEND=12\n");
+  write("RASTER.PDF",
+        "DESCRIPTION=Raster\nINIT=27,'E'\nBANDBEGIN='B'\nBANDEND='E'\nPICTUREEND=12\n");
   ASSERT_EQ(call(0x0700, "RASTER.PDF"), 0);
   EXPECT_EQ(call(0x0600, {}, 1), 0);
   EXPECT_TRUE(fs::exists("~TMP0.PCX"));
   EXPECT_EQ(call(0x0600, {}, 1), 0);
   EXPECT_TRUE(fs::exists("~TMP1.PCX"));
-  EXPECT_EQ(driver_.background_printer().queue(), (std::deque<std::string>{"~TMP0.PCX", "~TMP1.PCX"}));
+  EXPECT_EQ(driver_.background_printer().queue(),
+            (std::deque<std::string>{"~TMP0.PCX", "~TMP1.PCX"}));
   EXPECT_EQ(call(0x0200), 1);
   EXPECT_TRUE(port_.bytes().empty());  // nothing happens between polls
 
@@ -374,7 +378,8 @@ TEST_F(ScreenServicesTest, FullQueueStillWritesTheNinthPictureAndNamesAreNeverRe
   ASSERT_EQ(call(0x0500), 1);
   screen_.clear_graphics(4);
   ASSERT_EQ(call(0x0600), 0);
-  EXPECT_EQ(driver_.background_printer().queue(), (std::deque<std::string>{"~TMP1.PCX", "~TMP2.PCX"}));
+  EXPECT_EQ(driver_.background_printer().queue(),
+            (std::deque<std::string>{"~TMP1.PCX", "~TMP2.PCX"}));
   EXPECT_EQ(read("~TMP1.PCX"), waiting);
 }
 

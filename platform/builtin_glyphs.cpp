@@ -82,7 +82,8 @@ void vertical(Glyph& g, int from_row, int to_row, int weight) {
 
 void horizontal(Glyph& g, int from_column, int to_column, int weight) {
   std::uint8_t bits = 0;
-  for (int c = from_column; c <= to_column; ++c) bits = static_cast<std::uint8_t>(bits | (0x80 >> c));
+  for (int c = from_column; c <= to_column; ++c)
+    bits = static_cast<std::uint8_t>(bits | (0x80 >> c));
   if (weight == 2) {
     g[kCentreRow - 1] |= bits;
     g[kCentreRow + 1] |= bits;
@@ -94,7 +95,8 @@ void horizontal(Glyph& g, int from_column, int to_column, int weight) {
 Glyph box_glyph(const Arms& arms) {
   Glyph g{};
   if (arms.up) vertical(g, 0, arms.up == 2 ? kCentreRow + 1 : kCentreRow, arms.up);
-  if (arms.down) vertical(g, arms.down == 2 ? kCentreRow - 1 : kCentreRow, kGlyphHeight - 1, arms.down);
+  if (arms.down)
+    vertical(g, arms.down == 2 ? kCentreRow - 1 : kCentreRow, kGlyphHeight - 1, arms.down);
   if (arms.left) horizontal(g, 0, arms.left == 2 ? kCentreColumn + 1 : kCentreColumn, arms.left);
   if (arms.right) horizontal(g, arms.right == 2 ? kCentreColumn - 1 : kCentreColumn, 7, arms.right);
   return g;
@@ -138,27 +140,48 @@ Glyph builtin_glyph(std::uint8_t code) {
     case 0x00:
     case 0xFF:
       return Glyph{};
-    case 0x10: return rows(3, {0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xF0, 0xE0, 0xC0, 0x80});
-    case 0x11: return rows(3, {0x02, 0x06, 0x0E, 0x1E, 0x3E, 0x1E, 0x0E, 0x06, 0x02});
-    case 0x18: return rows(3, {0x10, 0x38, 0x7C, 0x10, 0x10, 0x10, 0x10, 0x10});
-    case 0x19: return rows(3, {0x10, 0x10, 0x10, 0x10, 0x10, 0x7C, 0x38, 0x10});
-    case 0x1A: return rows(4, {0x08, 0x0C, 0xFE, 0x0C, 0x08});
-    case 0x1B: return rows(4, {0x20, 0x60, 0xFE, 0x60, 0x20});
-    case 0x1E: return rows(5, {0x10, 0x38, 0x7C, 0xFE});
-    case 0x1F: return rows(5, {0xFE, 0x7C, 0x38, 0x10});
-    case 0x7F: return rows(4, {0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE});
-    case 0xB0: return alternating(0x88, 0x22);
-    case 0xB1: return alternating(0xAA, 0x55);
-    case 0xB2: return alternating(0xDD, 0x77);
-    case 0xDB: return band(0, kGlyphHeight - 1, 0xFF);
-    case 0xDC: return band(7, kGlyphHeight - 1, 0xFF);
-    case 0xDD: return band(0, kGlyphHeight - 1, 0xF0);
-    case 0xDE: return band(0, kGlyphHeight - 1, 0x0F);
-    case 0xDF: return band(0, 6, 0xFF);
-    case 0xFE: return band(4, 9, 0x3C);
-    case 0xF8: return rows(2, {0x38, 0x6C, 0x38});  // degree sign
-    case 0xFA: return rows(6, {0x18, 0x18});         // middle dot
-    default: break;
+    case 0x10:
+      return rows(3, {0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xF0, 0xE0, 0xC0, 0x80});
+    case 0x11:
+      return rows(3, {0x02, 0x06, 0x0E, 0x1E, 0x3E, 0x1E, 0x0E, 0x06, 0x02});
+    case 0x18:
+      return rows(3, {0x10, 0x38, 0x7C, 0x10, 0x10, 0x10, 0x10, 0x10});
+    case 0x19:
+      return rows(3, {0x10, 0x10, 0x10, 0x10, 0x10, 0x7C, 0x38, 0x10});
+    case 0x1A:
+      return rows(4, {0x08, 0x0C, 0xFE, 0x0C, 0x08});
+    case 0x1B:
+      return rows(4, {0x20, 0x60, 0xFE, 0x60, 0x20});
+    case 0x1E:
+      return rows(5, {0x10, 0x38, 0x7C, 0xFE});
+    case 0x1F:
+      return rows(5, {0xFE, 0x7C, 0x38, 0x10});
+    case 0x7F:
+      return rows(4, {0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE});
+    case 0xB0:
+      return alternating(0x88, 0x22);
+    case 0xB1:
+      return alternating(0xAA, 0x55);
+    case 0xB2:
+      return alternating(0xDD, 0x77);
+    case 0xDB:
+      return band(0, kGlyphHeight - 1, 0xFF);
+    case 0xDC:
+      return band(7, kGlyphHeight - 1, 0xFF);
+    case 0xDD:
+      return band(0, kGlyphHeight - 1, 0xF0);
+    case 0xDE:
+      return band(0, kGlyphHeight - 1, 0x0F);
+    case 0xDF:
+      return band(0, 6, 0xFF);
+    case 0xFE:
+      return band(4, 9, 0x3C);
+    case 0xF8:
+      return rows(2, {0x38, 0x6C, 0x38});  // degree sign
+    case 0xFA:
+      return rows(6, {0x18, 0x18});  // middle dot
+    default:
+      break;
   }
   Glyph g = band(2, 11, 0x42);
   g[2] = 0x7E;

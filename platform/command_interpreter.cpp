@@ -64,8 +64,8 @@ Result<int> spawn(const Invocation& invocation, FileActions& actions) {
   std::string program_text;
   std::vector<char*> argv = make_argv(invocation, program_text);
   pid_t pid = 0;
-  const int error = ::posix_spawn(&pid, program_text.c_str(), actions.get(), nullptr,
-                                  argv.data(), environ);
+  const int error =
+      ::posix_spawn(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
   if (error != 0) {
     return make_error("Cannot start " + program_text + ": " + std::strerror(error));
   }
@@ -157,10 +157,12 @@ std::optional<fs::path> CommandInterpreter::find_program(std::string_view name) 
       path = settings_.working_directory / path;
     }
     path = path.lexically_normal();
-    return find_in_directory(path.parent_path(), path.filename().string(), ProgramExtension::MayBeLeftOff);
+    return find_in_directory(path.parent_path(), path.filename().string(),
+                             ProgramExtension::MayBeLeftOff);
   }
   if (!settings_.program_directory.empty()) {
-    if (auto found = find_in_directory(settings_.program_directory, name, ProgramExtension::MayBeLeftOff)) {
+    if (auto found =
+            find_in_directory(settings_.program_directory, name, ProgramExtension::MayBeLeftOff)) {
       return found;
     }
   }

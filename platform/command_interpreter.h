@@ -25,7 +25,7 @@ namespace qvr::platform {
 
 // A program and its arguments, ready to be started without any further interpretation.
 struct Invocation {
-  std::filesystem::path program;      // the file that is executed
+  std::filesystem::path program;       // the file that is executed
   std::vector<std::string> arguments;  // argv[1] onwards
 };
 

@@ -23,8 +23,7 @@ Result<bool> on_off(const char* name, const char* value, bool fallback) {
 
 }  // namespace
 
-Result<ConsoleOptions> console_options_from(
-    const std::function<const char*(const char*)>& lookup) {
+Result<ConsoleOptions> console_options_from(const std::function<const char*(const char*)>& lookup) {
   auto get = [&](const char* name) -> std::string {
     const char* value = lookup(name);
     return value == nullptr ? std::string() : std::string(value);

@@ -36,7 +36,7 @@ enum class PresenterKind { Sdl, Headless };
 
 struct ConsoleOptions {
   PresenterKind presenter = PresenterKind::Headless;
-  std::string script_path;            // empty: no script
+  std::string script_path;  // empty: no script
   bool virtual_clock = false;
   std::optional<DateTime> clock_start;  // for the virtual clock; empty: its fixed default
   ScaleMode scale = ScaleMode::Integer;
@@ -46,8 +46,7 @@ struct ConsoleOptions {
 
 // Reads the options from environment variables through `lookup` (getenv in programs, a map
 // in tests). Unknown values are errors that name the variable.
-Result<ConsoleOptions> console_options_from(
-    const std::function<const char*(const char*)>& lookup);
+Result<ConsoleOptions> console_options_from(const std::function<const char*(const char*)>& lookup);
 
 class Console {
  public:

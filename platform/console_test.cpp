@@ -73,9 +73,14 @@ TEST(Console, ScriptedRunSavesPictureAndTextAndEndsWithQuit) {
   std::ofstream(script) << "# a short session\n"
                            "type \"Hi\"\n"
                            "wait 2\n"
-                           "shot " << (dir / "screen.png").string() << "\n"
-                           "dump " << (dir / "screen.txt").string() << "\n"
-                           "shot " << (dir / "missing" / "x.png").string() << "\n";
+                           "shot "
+                        << (dir / "screen.png").string()
+                        << "\n"
+                           "dump "
+                        << (dir / "screen.txt").string()
+                        << "\n"
+                           "shot "
+                        << (dir / "missing" / "x.png").string() << "\n";
   ConsoleOptions options;
   options.script_path = script.string();
   options.virtual_clock = true;

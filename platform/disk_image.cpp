@@ -8,9 +8,9 @@ namespace qvr::platform {
 
 namespace {
 
-constexpr int kImdModes = 6;         // 0-5: the data rates and encodings ImageDisk knows
-constexpr int kImdSizeCodes = 7;     // 0-6: 128 to 8192 bytes
-constexpr int kImdDataTypes = 9;     // 00h-08h
+constexpr int kImdModes = 6;      // 0-5: the data rates and encodings ImageDisk knows
+constexpr int kImdSizeCodes = 7;  // 0-6: 128 to 8192 bytes
+constexpr int kImdDataTypes = 9;  // 00h-08h
 constexpr std::uint8_t kImdCylinderMapFlag = 0x80;
 constexpr std::uint8_t kImdHeadMapFlag = 0x40;
 constexpr std::uint8_t kImdCommentEnd = 0x1A;
@@ -68,11 +68,12 @@ int FlatDiskImage::read(const SectorRequest& request, std::span<std::uint8_t> ou
     return drive_status::kSectorNotFound;
   }
   const int first_index = request.first_sector - first_number;
-  if (first_index < 0 || first_index + request.count > per_track) return drive_status::kSectorNotFound;
-  const std::size_t at = static_cast<std::size_t>(request.cylinder) * kFlatCylinderBytes +
-                         static_cast<std::size_t>(request.head) * kFlatTrackBytes +
-                         static_cast<std::size_t>(first_index) *
-                             static_cast<std::size_t>(request.sector_bytes);
+  if (first_index < 0 || first_index + request.count > per_track)
+    return drive_status::kSectorNotFound;
+  const std::size_t at =
+      static_cast<std::size_t>(request.cylinder) * kFlatCylinderBytes +
+      static_cast<std::size_t>(request.head) * kFlatTrackBytes +
+      static_cast<std::size_t>(first_index) * static_cast<std::size_t>(request.sector_bytes);
   // A short image ends before the sectors asked for: they are not on the disk.
   if (at > bytes_.size() || out.size() > bytes_.size() - at) return drive_status::kSectorNotFound;
   std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at), out.size(), out.begin());
@@ -86,7 +87,8 @@ bool looks_like_imd(std::span<const std::uint8_t> file) {
 Result<ImdDiskImage> ImdDiskImage::parse(std::span<const std::uint8_t> file) {
   if (!looks_like_imd(file)) return make_error("not an ImageDisk file (no \"IMD \" signature)");
   auto end_of_comment = std::find(file.begin(), file.end(), kImdCommentEnd);
-  if (end_of_comment == file.end()) return imd_error(file.size(), "the comment has no 1Ah end mark");
+  if (end_of_comment == file.end())
+    return imd_error(file.size(), "the comment has no 1Ah end mark");
   ImdDiskImage image;
   image.comment_.assign(file.begin(), end_of_comment);
   Cursor in(file.subspan(static_cast<std::size_t>(end_of_comment - file.begin()) + 1));
@@ -116,8 +118,8 @@ Result<ImdDiskImage> ImdDiskImage::parse(std::span<const std::uint8_t> file) {
     track.cylinder = cylinder;
     track.head = head;
     track.sectors.resize(static_cast<std::size_t>(count));
-    const std::size_t maps = 1 + ((head_byte & kImdCylinderMapFlag) ? 1 : 0) +
-                             ((head_byte & kImdHeadMapFlag) ? 1 : 0);
+    const std::size_t maps =
+        1 + ((head_byte & kImdCylinderMapFlag) ? 1 : 0) + ((head_byte & kImdHeadMapFlag) ? 1 : 0);
     if (!in.has(maps * static_cast<std::size_t>(count))) {
       return imd_error(base + in.offset(), "the sector maps run past the end of the file");
     }
@@ -174,10 +176,11 @@ int ImdDiskImage::read(const SectorRequest& request, std::span<std::uint8_t> out
     const int number = request.first_sector + i;
     // The controller takes the sector whose address field matches cylinder, head, number and
     // size; a sector of another size is a different sector.
-    auto found = std::find_if(track->sectors.begin(), track->sectors.end(), [&](const ImdSector& s) {
-      return s.number == number && s.cylinder_id == request.cylinder &&
-             s.head_id == request.head && s.size_bytes == request.sector_bytes;
-    });
+    auto found =
+        std::find_if(track->sectors.begin(), track->sectors.end(), [&](const ImdSector& s) {
+          return s.number == number && s.cylinder_id == request.cylinder &&
+                 s.head_id == request.head && s.size_bytes == request.sector_bytes;
+        });
     if (found == track->sectors.end()) return drive_status::kSectorNotFound;
     if (found->data_type == 0) return drive_status::kSectorNotFound;
     if (found->data_type >= 5) return drive_status::kDataError;
@@ -199,7 +202,8 @@ Result<std::unique_ptr<DiskImage>> disk_image_from_bytes(std::vector<std::uint8_
 Result<std::unique_ptr<DiskImage>> load_disk_image(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return make_error("cannot open the disk image " + path.string());
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   if (in.bad()) return make_error("cannot read the disk image " + path.string());
   auto image = disk_image_from_bytes(std::move(bytes));
   if (!image.ok()) return make_error(path.string() + ": " + image.error());

@@ -92,7 +92,7 @@ struct ImdSector {
   int head_id = 0;
   int number = 0;
   int size_bytes = 0;
-  int data_type = 0;  // the data record type, 00h-08h
+  int data_type = 0;               // the data record type, 00h-08h
   std::vector<std::uint8_t> data;  // size_bytes bytes (empty when unavailable)
 };
 

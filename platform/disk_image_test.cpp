@@ -47,7 +47,8 @@ std::vector<std::uint8_t> imd_image(const std::vector<std::uint8_t>& flat, int p
       for (int s = 0; s < per_track; ++s) out.push_back(static_cast<std::uint8_t>(first + s));
       for (int s = 0; s < per_track; ++s) {
         std::size_t at = static_cast<std::size_t>(c) * kFlatCylinderBytes +
-                         static_cast<std::size_t>(h) * kFlatTrackBytes + static_cast<std::size_t>(s) * size;
+                         static_cast<std::size_t>(h) * kFlatTrackBytes +
+                         static_cast<std::size_t>(s) * size;
         int type = (c == 1 && h == 0 && s == 1) ? data_type_of_c1h0s2 : 1;
         out.push_back(static_cast<std::uint8_t>(type));
         if (type == 0) continue;
@@ -72,7 +73,8 @@ std::vector<std::uint8_t> flat_bytes(const std::vector<std::uint8_t>& flat, int 
                                      std::size_t from, std::size_t n) {
   std::size_t at = static_cast<std::size_t>(c) * kFlatCylinderBytes +
                    static_cast<std::size_t>(h) * kFlatTrackBytes + from;
-  return {flat.begin() + static_cast<std::ptrdiff_t>(at), flat.begin() + static_cast<std::ptrdiff_t>(at + n)};
+  return {flat.begin() + static_cast<std::ptrdiff_t>(at),
+          flat.begin() + static_cast<std::ptrdiff_t>(at + n)};
 }
 
 struct ReadCase {
@@ -90,7 +92,10 @@ TEST(FlatDiskImage, AnswersBothLayoutsAndRefusesEverythingElse) {
       {"9x512 head 1 sectors 4-5", {2, 1, 4, 2, 512}, 0, 3 * 512},
       {"18x256 head 0 sector 18", {1, 0, 18, 1, 256}, 0, 17 * 256},
       {"18x256 head 1 numbered from 19", {1, 1, 19, 18, 256}, 0, 0},
-      {"18x256 head 1 sector 1 does not exist", {1, 1, 1, 1, 256}, drive_status::kSectorNotFound, 0},
+      {"18x256 head 1 sector 1 does not exist",
+       {1, 1, 1, 1, 256},
+       drive_status::kSectorNotFound,
+       0},
       {"9x512 sector 10", {0, 0, 9, 2, 512}, drive_status::kSectorNotFound, 0},
       {"sector 0", {0, 0, 0, 1, 512}, drive_status::kSectorNotFound, 0},
       {"1024-byte sectors", {0, 0, 1, 1, 1024}, drive_status::kSectorNotFound, 0},
@@ -104,7 +109,8 @@ TEST(FlatDiskImage, AnswersBothLayoutsAndRefusesEverythingElse) {
     std::vector<std::uint8_t> out;
     ASSERT_EQ(read(image, c.request, out), c.status);
     if (c.status == 0) {
-      EXPECT_EQ(out, flat_bytes(flat, c.request.cylinder, c.request.head, c.track_offset, out.size()));
+      EXPECT_EQ(out,
+                flat_bytes(flat, c.request.cylinder, c.request.head, c.track_offset, out.size()));
     }
   }
 }
@@ -134,7 +140,7 @@ TEST(ImdDiskImage, DumpRecordsItsLayoutSoTheOtherLayoutFails) {
       {18, {1, 1, 19, 18, 256}, 0, 0},
       {18, {1, 0, 5, 3, 256}, 0, 4 * 256},
       {18, {0, 0, 1, 9, 512}, drive_status::kSectorNotFound, 0},
-      {18, {1, 0, 18, 2, 256}, drive_status::kSectorNotFound, 0},  // runs past sector 18
+      {18, {1, 0, 18, 2, 256}, drive_status::kSectorNotFound, 0},      // runs past sector 18
       {18, {2, 0, 1, 1, 256}, drive_status::kAddressMarkNotFound, 0},  // unformatted track
       {18, {85, 0, 1, 1, 256}, drive_status::kSeekFailed, 0},
   };
@@ -147,7 +153,8 @@ TEST(ImdDiskImage, DumpRecordsItsLayoutSoTheOtherLayoutFails) {
     std::vector<std::uint8_t> out;
     ASSERT_EQ(read(*image, c.request, out), c.status);
     if (c.status == 0) {
-      EXPECT_EQ(out, flat_bytes(flat, c.request.cylinder, c.request.head, c.track_offset, out.size()));
+      EXPECT_EQ(out,
+                flat_bytes(flat, c.request.cylinder, c.request.head, c.track_offset, out.size()));
     }
   }
 }
@@ -160,8 +167,9 @@ TEST(ImdDiskImage, SectorDataRecordTypes) {
     int type;
     int status;
   };
-  for (Case c : {Case{1, 0}, Case{2, 0}, Case{3, 0}, Case{4, 0}, Case{0, drive_status::kSectorNotFound},
-                 Case{5, drive_status::kDataError}, Case{8, drive_status::kDataError}}) {
+  for (Case c :
+       {Case{1, 0}, Case{2, 0}, Case{3, 0}, Case{4, 0}, Case{0, drive_status::kSectorNotFound},
+        Case{5, drive_status::kDataError}, Case{8, drive_status::kDataError}}) {
     SCOPED_TRACE(c.type);
     auto image = ImdDiskImage::parse(imd_image(flat, 9, c.type));
     ASSERT_TRUE(image.ok()) << image.error();
@@ -196,7 +204,10 @@ TEST(ImdDiskImage, DamagedFilesFailWithAMessage) {
     b[offset] = value;
     return b;
   };
-  auto cut = [&](std::size_t size) { return std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)); };
+  auto cut = [&](std::size_t size) {
+    return std::vector<std::uint8_t>(good.begin(),
+                                     good.begin() + static_cast<std::ptrdiff_t>(size));
+  };
   const Case cases[] = {
       {"no comment end", {'I', 'M', 'D', ' ', 'x'}},
       {"track header cut", cut(first_track + 3)},
@@ -220,14 +231,15 @@ class DisketteTest : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("qvr_diskette_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("qvr_diskette_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   void write(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   std::filesystem::path dir_;
 };

@@ -49,7 +49,8 @@ int ImageDiskette::refresh(Drive& drive) {
     drive.problem = "cannot read " + drive.path.string();
     return drive_status::kTimeOut;
   }
-  if (drive.image && time == drive.loaded_time && size == drive.loaded_size) return drive_status::kOk;
+  if (drive.image && time == drive.loaded_time && size == drive.loaded_size)
+    return drive_status::kOk;
   auto image = load_disk_image(drive.path);
   if (!image.ok()) {
     drive.image.reset();
@@ -63,7 +64,8 @@ int ImageDiskette::refresh(Drive& drive) {
   return drive_status::kOk;
 }
 
-int ImageDiskette::read_sectors(int drive, const SectorRequest& request, std::span<std::uint8_t> out) {
+int ImageDiskette::read_sectors(int drive, const SectorRequest& request,
+                                std::span<std::uint8_t> out) {
   if (drive < 0 || drive >= kDisketteDrives) return drive_status::kSeekFailed;
   if (!request_is_valid(request, out.size())) return drive_status::kInvalidCommand;
   Drive& d = drives_[static_cast<std::size_t>(drive)];

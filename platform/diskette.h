@@ -28,7 +28,8 @@ class Diskette {
   virtual ~Diskette() = default;
   // Reads the sectors of request from drive 0 (A) to 3 (D) into out (request.byte_count()
   // bytes). Returns drive_status::kOk or the failure status.
-  virtual int read_sectors(int drive, const SectorRequest& request, std::span<std::uint8_t> out) = 0;
+  virtual int read_sectors(int drive, const SectorRequest& request,
+                           std::span<std::uint8_t> out) = 0;
 };
 
 // The drive number of a letter A-D (either case); nullopt for anything else.
@@ -44,9 +45,13 @@ class ImageDiskette final : public Diskette {
 
   int read_sectors(int drive, const SectorRequest& request, std::span<std::uint8_t> out) override;
 
-  const std::filesystem::path& image_path(int drive) const { return drives_[static_cast<std::size_t>(drive)].path; }
+  const std::filesystem::path& image_path(int drive) const {
+    return drives_[static_cast<std::size_t>(drive)].path;
+  }
   // Why the last failed read of a drive could not use its image (empty when it could).
-  const std::string& image_problem(int drive) const { return drives_[static_cast<std::size_t>(drive)].problem; }
+  const std::string& image_problem(int drive) const {
+    return drives_[static_cast<std::size_t>(drive)].problem;
+  }
 
  private:
   struct Drive {

@@ -46,7 +46,8 @@ void DisplayAdapter::write_pixel(int x, int y, int colour, RasterOp op) {
     const bool bit = (colour >> plane) & 1;
     switch (op) {
       case RasterOp::Set:
-        cell = bit ? static_cast<std::uint8_t>(cell | mask) : static_cast<std::uint8_t>(cell & ~mask);
+        cell =
+            bit ? static_cast<std::uint8_t>(cell | mask) : static_cast<std::uint8_t>(cell & ~mask);
         break;
       case RasterOp::Xor:
         if (bit) cell ^= mask;

@@ -35,8 +35,8 @@ void render_graphics(const DisplayAdapter& adapter, std::uint32_t* out) {
     const std::uint8_t* p3 = adapter.plane_line(3, y).data();
     std::uint32_t* row = out + static_cast<std::size_t>(y) * kScreenWidth;
     for (int b = 0; b < kPlaneBytesPerLine; ++b) {
-      const std::uint32_t nibbles = kSpread[p0[b]] | (kSpread[p1[b]] << 1) |
-                                    (kSpread[p2[b]] << 2) | (kSpread[p3[b]] << 3);
+      const std::uint32_t nibbles =
+          kSpread[p0[b]] | (kSpread[p1[b]] << 1) | (kSpread[p2[b]] << 2) | (kSpread[p3[b]] << 3);
       std::uint32_t* px = row + b * 8;
       for (int i = 0; i < 8; ++i) px[i] = colours[(nibbles >> (4 * (7 - i))) & 0x0F];
     }
@@ -53,11 +53,11 @@ void render_text(const DisplayAdapter& adapter, std::uint32_t* out) {
       const std::uint32_t fg = palette.rgb(cell.attribute & 0x0F);
       const std::uint32_t bg = palette.rgb((cell.attribute >> 4) & 0x0F);
       const Glyph& glyph = font.glyph(cell.character);
-      const bool cursor_here = text.cursor_visible() && text.cursor_row() == row &&
-                               text.cursor_column() == column;
-      std::uint32_t* cell_origin = out +
-                                   static_cast<std::size_t>((row - 1) * kCellHeight) * kScreenWidth +
-                                   static_cast<std::size_t>((column - 1) * kCellWidth);
+      const bool cursor_here =
+          text.cursor_visible() && text.cursor_row() == row && text.cursor_column() == column;
+      std::uint32_t* cell_origin =
+          out + static_cast<std::size_t>((row - 1) * kCellHeight) * kScreenWidth +
+          static_cast<std::size_t>((column - 1) * kCellWidth);
       for (int r = 0; r < kCellHeight; ++r) {
         unsigned bits = glyph[static_cast<std::size_t>(r)];
         if (cursor_here && r >= kCursorFirstRow) bits = 0xFF;
@@ -91,6 +91,8 @@ std::vector<std::uint32_t> render_frame(const DisplayAdapter& adapter) {
   return rgb;
 }
 
-std::string dump_text(const DisplayAdapter& adapter) { return cp437_to_utf8(adapter.text().dump()); }
+std::string dump_text(const DisplayAdapter& adapter) {
+  return cp437_to_utf8(adapter.text().dump());
+}
 
 }  // namespace qvr::platform

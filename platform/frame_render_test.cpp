@@ -30,8 +30,8 @@ TEST(FrameRender, TextCellInItsAttributeColours) {
   EXPECT_EQ(at(rgb, x0 + 0, y0 + 5), 0x0000AAu);  // beside it blue
   EXPECT_EQ(at(rgb, x0 + 2, y0 + 3), 0xFFFF55u);  // top bar
   EXPECT_EQ(at(rgb, x0 + 1, y0 + 3), 0x0000AAu);
-  EXPECT_EQ(at(rgb, x0 + 8, y0), 0x5555FFu);      // 9Fh: background 9 (bright blue)
-  EXPECT_EQ(at(rgb, 0, 0), 0x000000u);            // default cell 07h: black background
+  EXPECT_EQ(at(rgb, x0 + 8, y0), 0x5555FFu);  // 9Fh: background 9 (bright blue)
+  EXPECT_EQ(at(rgb, 0, 0), 0x000000u);        // default cell 07h: black background
 }
 
 TEST(FrameRender, VisibleCursorIsAnUnderline) {
@@ -56,7 +56,9 @@ TEST(FrameRender, GraphicsThroughThePalette) {
   adapter.set_palette_entry(3, 0x123456);
   const auto rgb = render_frame(adapter);
   for (int c = 0; c < 16; ++c) {
-    EXPECT_EQ(at(rgb, 100 + c, 7), c == 3 ? 0x123456u : kStandardColours[static_cast<std::size_t>(c)]) << c;
+    EXPECT_EQ(at(rgb, 100 + c, 7),
+              c == 3 ? 0x123456u : kStandardColours[static_cast<std::size_t>(c)])
+        << c;
   }
   EXPECT_EQ(at(rgb, 0, 0), 0u);
   EXPECT_EQ(at(rgb, 639, 349), 0u);

@@ -57,9 +57,9 @@ int normalised_shape(int shape) { return shape < 0 || shape > 2 ? kPointerArrow 
 }  // namespace
 
 const PointerShape& pointer_shape(int shape) {
-  static const std::array<PointerShape, 3> shapes = {
-      make_shape(kArrowPicture, 1, 1), make_shape(kCrossHairPicture, 7, 7),
-      make_shape(kSquarePicture, 7, 7)};
+  static const std::array<PointerShape, 3> shapes = {make_shape(kArrowPicture, 1, 1),
+                                                     make_shape(kCrossHairPicture, 7, 7),
+                                                     make_shape(kSquarePicture, 7, 7)};
   return shapes[static_cast<std::size_t>(normalised_shape(shape))];
 }
 
@@ -156,8 +156,6 @@ void Mouse::clamp_position() {
   y_ = std::clamp(y_, min_y_, max_y_);
 }
 
-void Mouse::update_shape() {
-  shape_in_use_ = y_ < limit_row_y_ ? kPointerArrow : chosen_shape_;
-}
+void Mouse::update_shape() { shape_in_use_ = y_ < limit_row_y_ ? kPointerArrow : chosen_shape_; }
 
 }  // namespace qvr::platform

@@ -18,8 +18,8 @@ TEST(Mouse, AboveTheLimitRowThePointerIsAlwaysTheArrow) {
     int y;
     int shape;
   };
-  const Case cases[] = {{27, kPointerArrow}, {28, kPointerCrossHair}, {200, kPointerCrossHair},
-                        {10, kPointerArrow}};
+  const Case cases[] = {
+      {27, kPointerArrow}, {28, kPointerCrossHair}, {200, kPointerCrossHair}, {10, kPointerArrow}};
   for (const Case& c : cases) {
     mouse.handle_event(at(InputKind::MouseMove, 100, c.y));
     EXPECT_EQ(mouse.shape_in_use(), c.shape) << c.y;

@@ -159,7 +159,8 @@ PixelPoint Painter::to_pixel(Point p) const {
 Point Painter::to_world(PixelPoint pixel) const {
   const PixelRect& vp = state_.viewport;
   if (!state_.window) {
-    if (state_.origin == ViewportOrigin::Viewport) return Point{pixel.x - vp.left, pixel.y - vp.top};
+    if (state_.origin == ViewportOrigin::Viewport)
+      return Point{pixel.x - vp.left, pixel.y - vp.top};
     return Point{pixel.x, pixel.y};
   }
   const Window& w = *state_.window;
@@ -167,7 +168,8 @@ Point Painter::to_world(PixelPoint pixel) const {
   const double x_max = std::max(w.x1, w.x2);
   const double y_min = std::min(w.y1, w.y2);
   const double y_max = std::max(w.y1, w.y2);
-  const double fx = vp.width() > 1 ? static_cast<double>(pixel.x - vp.left) / (vp.width() - 1) : 0.0;
+  const double fx =
+      vp.width() > 1 ? static_cast<double>(pixel.x - vp.left) / (vp.width() - 1) : 0.0;
   const double rows = w.axis == WindowAxis::YUp ? vp.bottom - pixel.y : pixel.y - vp.top;
   const double fy = vp.height() > 1 ? rows / (vp.height() - 1) : 0.0;
   return Point{x_min + fx * (x_max - x_min), y_min + fy * (y_max - y_min)};
@@ -210,14 +212,16 @@ void Painter::draw_segment(double ax, double ay, double bx, double by, int colou
                            std::uint16_t style, bool skip_first, bool skip_last) {
   if (!finite(ax, ay) || !finite(bx, by)) return;
   const PixelRect& vp = state_.viewport;
-  const bool far = std::max({std::fabs(ax), std::fabs(ay), std::fabs(bx), std::fabs(by)}) > kExactLimit;
+  const bool far =
+      std::max({std::fabs(ax), std::fabs(ay), std::fabs(bx), std::fabs(by)}) > kExactLimit;
   if (far) {
     // Cut to a little more than the viewport, then walk the visible part exactly. The pattern
     // phase of the visible part is estimated from the cut; at these sizes that is invisible.
     const double span = std::max(std::fabs(bx - ax), std::fabs(by - ay));
     const double total = span + 1 - (skip_first ? 1 : 0) - (skip_last ? 1 : 0);
     const int phase_in = state_.style_phase;
-    const int phase_out = static_cast<int>((phase_in + static_cast<i64>(std::fmod(std::max(total, 0.0), 16.0))) & 15);
+    const int phase_out =
+        static_cast<int>((phase_in + static_cast<i64>(std::fmod(std::max(total, 0.0), 16.0))) & 15);
     double t0 = 0;
     double t1 = 1;
     if (clip_parameters(ax, ay, bx, by, vp.left - 2.0, vp.top - 2.0, vp.right + 2.0,
@@ -472,11 +476,21 @@ void Painter::put(Point top_left, const Image& image, PutAction action) {
       const int x = left + ix;
       const int y = top + iy;
       switch (action) {
-        case PutAction::Xor: adapter_.write_pixel(x, y, c, RasterOp::Xor); break;
-        case PutAction::Set: adapter_.write_pixel(x, y, c, RasterOp::Set); break;
-        case PutAction::Invert: adapter_.write_pixel(x, y, ~c & 0x0F, RasterOp::Set); break;
-        case PutAction::And: adapter_.write_pixel(x, y, c, RasterOp::And); break;
-        case PutAction::Or: adapter_.write_pixel(x, y, c, RasterOp::Or); break;
+        case PutAction::Xor:
+          adapter_.write_pixel(x, y, c, RasterOp::Xor);
+          break;
+        case PutAction::Set:
+          adapter_.write_pixel(x, y, c, RasterOp::Set);
+          break;
+        case PutAction::Invert:
+          adapter_.write_pixel(x, y, ~c & 0x0F, RasterOp::Set);
+          break;
+        case PutAction::And:
+          adapter_.write_pixel(x, y, c, RasterOp::And);
+          break;
+        case PutAction::Or:
+          adapter_.write_pixel(x, y, c, RasterOp::Or);
+          break;
       }
     }
   }

@@ -41,7 +41,7 @@ struct Point {
   double y = 0;
   constexpr Point() = default;
   template <typename X, typename Y>
-    requires std::is_arithmetic_v<X> && std::is_arithmetic_v<Y>
+  requires std::is_arithmetic_v<X> && std::is_arithmetic_v<Y>
   constexpr Point(X x_value, Y y_value)
       : x(static_cast<double>(x_value)), y(static_cast<double>(y_value)) {}
   bool operator==(const Point&) const = default;
@@ -100,8 +100,9 @@ class Image {
 
  private:
   static std::size_t area(int width, int height) {
-    return width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height)
-                                   : 0;
+    return width > 0 && height > 0
+               ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height)
+               : 0;
   }
   int width_ = 0;
   int height_ = 0;

@@ -43,12 +43,9 @@ TEST_F(PainterTest, LineStylesOnHorizontalLine) {
     const char* pixels;  // x 10..29
   };
   const Case cases[] = {
-      {0x4040, ".#.......#.......#.."},
-      {0x5555, ".#.#.#.#.#.#.#.#.#.#"},
-      {0x3333, "..##..##..##..##..##"},
-      {0xAAAA, "#.#.#.#.#.#.#.#.#.#."},
-      {0xF0F0, "####....####....####"},
-      {kSolidLine, "####################"},
+      {0x4040, ".#.......#.......#.."}, {0x5555, ".#.#.#.#.#.#.#.#.#.#"},
+      {0x3333, "..##..##..##..##..##"}, {0xAAAA, "#.#.#.#.#.#.#.#.#.#."},
+      {0xF0F0, "####....####....####"}, {kSolidLine, "####################"},
   };
   for (const Case& c : cases) {
     adapter.clear_graphics(0);
@@ -190,10 +187,10 @@ TEST_F(PainterTest, LogicalWindowMapsOntoTheViewport) {
     PixelPoint pixel;
   };
   const Case cases[] = {
-      {WindowAxis::YUp, {0, 0}, {100, 149}},    {WindowAxis::YUp, {99, 99}, {199, 50}},
-      {WindowAxis::YUp, {25, 75}, {125, 74}},   {WindowAxis::YDown, {0, 0}, {100, 50}},
-      {WindowAxis::YDown, {25, 75}, {125, 125}},
-      {WindowAxis::YDown, {99, 99}, {199, 149}}, {WindowAxis::YDown, {-99, 0}, {1, 50}},
+      {WindowAxis::YUp, {0, 0}, {100, 149}},     {WindowAxis::YUp, {99, 99}, {199, 50}},
+      {WindowAxis::YUp, {25, 75}, {125, 74}},    {WindowAxis::YDown, {0, 0}, {100, 50}},
+      {WindowAxis::YDown, {25, 75}, {125, 125}}, {WindowAxis::YDown, {99, 99}, {199, 149}},
+      {WindowAxis::YDown, {-99, 0}, {1, 50}},
   };
   for (const Case& c : cases) {
     // Corners given in either order map the same way.
@@ -250,9 +247,9 @@ TEST_F(PainterTest, PutActions) {
     PutAction action;
     int result;
   };
-  for (Case c : {Case{PutAction::Xor, 0b0101}, Case{PutAction::Set, 0b0011},
-                 Case{PutAction::Invert, 0b1100}, Case{PutAction::And, 0b0010},
-                 Case{PutAction::Or, 0b0111}}) {
+  for (Case c :
+       {Case{PutAction::Xor, 0b0101}, Case{PutAction::Set, 0b0011}, Case{PutAction::Invert, 0b1100},
+        Case{PutAction::And, 0b0010}, Case{PutAction::Or, 0b0111}}) {
     painter.filled_box({0, 0}, {3, 0}, 0b0110);
     painter.put({0, 0}, img, c.action);
     EXPECT_EQ(adapter.pixel(2, 0), c.result);
@@ -287,9 +284,9 @@ TEST_F(PainterTest, TextCellsCopyTheTextScreenInItsColours) {
   TextBuffer cells;
   cells.write(3, 10, "\xDB ", make_attribute(12, 1));
   painter.text_cells(cells, 3, 10, 3, 11);
-  EXPECT_EQ(adapter.pixel(9 * 8, 2 * 14), 12);  // full block in the foreground
+  EXPECT_EQ(adapter.pixel(9 * 8, 2 * 14), 12);          // full block in the foreground
   EXPECT_EQ(adapter.pixel(10 * 8 + 4, 2 * 14 + 7), 1);  // blank in the background
-  EXPECT_EQ(adapter.pixel(11 * 8, 2 * 14), 0);  // outside the rectangle
+  EXPECT_EQ(adapter.pixel(11 * 8, 2 * 14), 0);          // outside the rectangle
 }
 
 TEST_F(PainterTest, StateSaverRestoresViewportWindowColoursAndOp) {

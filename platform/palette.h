@@ -36,8 +36,12 @@ inline constexpr int kYellow = 14;
 inline constexpr int kWhite = 15;
 }  // namespace colours
 
-inline constexpr std::uint8_t red_of(std::uint32_t rgb) { return static_cast<std::uint8_t>(rgb >> 16); }
-inline constexpr std::uint8_t green_of(std::uint32_t rgb) { return static_cast<std::uint8_t>(rgb >> 8); }
+inline constexpr std::uint8_t red_of(std::uint32_t rgb) {
+  return static_cast<std::uint8_t>(rgb >> 16);
+}
+inline constexpr std::uint8_t green_of(std::uint32_t rgb) {
+  return static_cast<std::uint8_t>(rgb >> 8);
+}
 inline constexpr std::uint8_t blue_of(std::uint32_t rgb) { return static_cast<std::uint8_t>(rgb); }
 
 // The palette in force: colour number -> RGB. Starts as the standard set.

@@ -15,8 +15,7 @@ namespace qvr::platform {
 namespace {
 
 std::string temp_path(const char* name) {
-  return (std::filesystem::temp_directory_path() /
-          (std::to_string(::getpid()) + "_" + name))
+  return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name))
       .string();
 }
 
@@ -33,7 +32,8 @@ bool read_png(const std::string& path, int& width, int& height, std::vector<std:
   height = static_cast<int>(image.height);
   rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (std::size_t i = 0; i < rgb.size(); ++i) {
-    rgb[i] = (std::uint32_t{bytes[3 * i]} << 16) | (std::uint32_t{bytes[3 * i + 1]} << 8) | bytes[3 * i + 2];
+    rgb[i] = (std::uint32_t{bytes[3 * i]} << 16) | (std::uint32_t{bytes[3 * i + 1]} << 8) |
+             bytes[3 * i + 2];
   }
   return true;
 }

@@ -118,8 +118,9 @@ Result<std::unique_ptr<PrinterPort>> open_printer_port(std::string_view setting,
     setting.remove_prefix(prefix.size());
     return true;
   };
-  if (setting.empty()) return std::unique_ptr<PrinterPort>(
-      std::make_unique<DevicePrinterPort>("LPT1.OUT", Kind::File));
+  if (setting.empty())
+    return std::unique_ptr<PrinterPort>(
+        std::make_unique<DevicePrinterPort>("LPT1.OUT", Kind::File));
   if (take_prefix("command:")) {
     std::vector<std::string> words = split_words(setting);
     if (words.empty()) return make_error("The printer command is empty");
@@ -128,8 +129,7 @@ Result<std::unique_ptr<PrinterPort>> open_printer_port(std::string_view setting,
     Invocation invocation{*program, {words.begin() + 1, words.end()}};
     Result<std::unique_ptr<ChildWithInput>> child = start_with_input(invocation);
     if (!child) return make_error(child.error());
-    return std::unique_ptr<PrinterPort>(
-        std::make_unique<CommandPrinterPort>(std::move(*child)));
+    return std::unique_ptr<PrinterPort>(std::make_unique<CommandPrinterPort>(std::move(*child)));
   }
   Kind kind = Kind::File;
   if (take_prefix("device:")) {

@@ -16,8 +16,8 @@ class PrinterPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("qvr_lpt_" + std::to_string(::getpid()) + "_" + info->name());
+    dir_ =
+        fs::temp_directory_path() / ("qvr_lpt_" + std::to_string(::getpid()) + "_" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -74,8 +74,8 @@ TEST_F(PrinterPortTest, DeviceThatCannotBeOpenedIsNotReadyAndTakesNothing) {
 
 TEST_F(PrinterPortTest, CommandReceivesTheBytesOnItsInput) {
   const fs::path out = dir_ / "spooled";
-  auto port = open_printer_port("command:dd status=none \"of=" + out.string() + "\"",
-                                interpreter());
+  auto port =
+      open_printer_port("command:dd status=none \"of=" + out.string() + "\"", interpreter());
   ASSERT_TRUE(port.ok()) << port.error();
   const std::string data = "line 1\r\nline 2\r\n";
   for (char c : data) {

@@ -18,12 +18,14 @@ enum class ProgramExtension {
 // spelling first, then any spelling that differs only in case (DOS names are upper case, ours
 // on disk lower case). With MayBeLeftOff, "NAME.EXE" also finds "name".
 std::optional<std::filesystem::path> find_in_directory(const std::filesystem::path& directory,
-                                                       std::string_view name, ProgramExtension extension);
+                                                       std::string_view name,
+                                                       ProgramExtension extension);
 
 // The first of the directories in search_path that holds the program, as find_in_directory
 // finds it there. Entries are separated by ':' (';' is accepted too, as on DOS); an empty
 // entry is the current directory, as the shells read it.
-std::optional<std::filesystem::path> find_along_path(std::string_view search_path, std::string_view name,
+std::optional<std::filesystem::path> find_along_path(std::string_view search_path,
+                                                     std::string_view name,
                                                      ProgramExtension extension);
 
 }  // namespace qvr::platform

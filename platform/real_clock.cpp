@@ -35,9 +35,9 @@ std::int32_t RealClock::time_of_day_hundredths() const {
   const LocalNow now = local_now();
   // A leap second (tm_sec 60) is folded into second 59 so the value stays below one day.
   const int second = now.fields.tm_sec > 59 ? 59 : now.fields.tm_sec;
-  return static_cast<std::int32_t>(
-      (now.fields.tm_hour * 3600 + now.fields.tm_min * 60 + second) * 100 +
-      now.microseconds / 10000);
+  return static_cast<std::int32_t>((now.fields.tm_hour * 3600 + now.fields.tm_min * 60 + second) *
+                                       100 +
+                                   now.microseconds / 10000);
 }
 
 CalendarDate RealClock::date() const {

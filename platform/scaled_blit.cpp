@@ -14,7 +14,8 @@ std::vector<int> source_table(int count, int source_count) {
   for (int i = 0; i < count; ++i) {
     // The source pixel under the centre of target pixel i.
     const long long centre = (2LL * i + 1) * source_count / (2LL * count);
-    table[static_cast<std::size_t>(i)] = static_cast<int>(std::min<long long>(centre, source_count - 1));
+    table[static_cast<std::size_t>(i)] =
+        static_cast<int>(std::min<long long>(centre, source_count - 1));
   }
   return table;
 }
@@ -24,7 +25,8 @@ std::optional<std::pair<int, int>> index_range(const std::vector<int>& table, in
   const auto first = std::lower_bound(table.begin(), table.end(), lo);
   const auto last = std::upper_bound(table.begin(), table.end(), hi);
   if (first >= last) return std::nullopt;
-  return std::pair{static_cast<int>(first - table.begin()), static_cast<int>(last - table.begin()) - 1};
+  return std::pair{static_cast<int>(first - table.begin()),
+                   static_cast<int>(last - table.begin()) - 1};
 }
 }  // namespace
 

@@ -46,7 +46,8 @@ class ScaledBlit {
     const auto area = target_of(source);
     if (!area) return area;
     for (int ty = area->y0; ty <= area->y1; ++ty) {
-      std::uint32_t* to = target + static_cast<std::ptrdiff_t>(viewport_.y + ty) * pitch_pixels + viewport_.x;
+      std::uint32_t* to =
+          target + static_cast<std::ptrdiff_t>(viewport_.y + ty) * pitch_pixels + viewport_.x;
       if (ty > area->y0 && row_source_[ty] == row_source_[ty - 1]) {
         // The same screen row again (enlarged picture): copy the row just written.
         std::copy(to - pitch_pixels + area->x0, to - pitch_pixels + area->x1 + 1, to + area->x0);

@@ -10,9 +10,9 @@ constexpr std::size_t kPixels = 640 * 350;
 TEST(ChangedRect, BoundsEveryDifferenceAndNothingElse) {
   std::vector<std::uint32_t> a(kPixels, 0), b(kPixels, 0);
   EXPECT_FALSE(changed_rect(a, b));
-  b[3 * 640 + 600] = 1;   // row 3, column 600
-  b[20 * 640 + 7] = 2;    // row 20, column 7
-  b[349 * 640 + 639] = 3; // the last pixel
+  b[3 * 640 + 600] = 1;    // row 3, column 600
+  b[20 * 640 + 7] = 2;     // row 20, column 7
+  b[349 * 640 + 639] = 3;  // the last pixel
   EXPECT_EQ(changed_rect(a, b), (PixelRect{7, 3, 639, 349}));
 }
 
@@ -27,7 +27,8 @@ TEST(ScaledBlit, WholeMultipleCopiesEachPixelIntoItsBlock) {
   ASSERT_TRUE(written);
   EXPECT_EQ(*written, (PixelRect{12, 9, 13, 10}));
   for (int y = 9; y <= 10; ++y)
-    for (int x = 12; x <= 13; ++x) EXPECT_EQ(target[static_cast<std::size_t>(y * pitch + x)], 0xABCDEFu);
+    for (int x = 12; x <= 13; ++x)
+      EXPECT_EQ(target[static_cast<std::size_t>(y * pitch + x)], 0xABCDEFu);
   EXPECT_EQ(target[static_cast<std::size_t>(9 * pitch + 14)], 7u);  // outside: untouched
 }
 

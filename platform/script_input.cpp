@@ -20,11 +20,21 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"enter", keys::kEnter},     {"esc", keys::kEsc},          {"tab", keys::kTab},
-    {"shift-tab", keys::kShiftTab}, {"backspace", keys::kBackspace}, {"space", keys::kSpace},
-    {"up", keys::kUp},           {"down", keys::kDown},        {"left", keys::kLeft},
-    {"right", keys::kRight},     {"home", keys::kHome},        {"end", keys::kEnd},
-    {"pgup", keys::kPageUp},     {"pgdn", keys::kPageDown},    {"ins", keys::kInsert},
+    {"enter", keys::kEnter},
+    {"esc", keys::kEsc},
+    {"tab", keys::kTab},
+    {"shift-tab", keys::kShiftTab},
+    {"backspace", keys::kBackspace},
+    {"space", keys::kSpace},
+    {"up", keys::kUp},
+    {"down", keys::kDown},
+    {"left", keys::kLeft},
+    {"right", keys::kRight},
+    {"home", keys::kHome},
+    {"end", keys::kEnd},
+    {"pgup", keys::kPageUp},
+    {"pgdn", keys::kPageDown},
+    {"ins", keys::kInsert},
     {"del", keys::kDelete},
 };
 
@@ -188,7 +198,10 @@ Result<std::vector<ScriptCommand>> parse_script(std::string_view text) {
       std::string path = is_quoted(words[1]) ? words[1].substr(1) : words[1];
       if (path.empty()) return fail(command + " needs one file name");
       commands.push_back(ScriptCommand{command == "shot" ? ScriptOp::Shot : ScriptOp::Dump,
-                                       {}, 0, std::move(path), line_number});
+                                       {},
+                                       0,
+                                       std::move(path),
+                                       line_number});
     } else if (command == "key") {
       int code = 0;
       if (!want_numbers(1, &code) || code < 1 || code > 255) {
@@ -197,8 +210,9 @@ Result<std::vector<ScriptCommand>> parse_script(std::string_view text) {
       push_event(InputEvent{InputKind::Key, code, 0, 0});
     } else if (const auto code = key_code_by_name(words[0])) {
       int repeat = 1;
-      if (arguments > 1 || (arguments == 1 && (is_quoted(words[1]) || !parse_int(words[1], repeat) ||
-                                               repeat < 1 || repeat > 1000))) {
+      if (arguments > 1 ||
+          (arguments == 1 &&
+           (is_quoted(words[1]) || !parse_int(words[1], repeat) || repeat < 1 || repeat > 1000))) {
         return fail("a key name may be followed only by a repeat count 1..1000");
       }
       for (int k = 0; k < repeat; ++k) push_event(InputEvent{InputKind::Key, *code, 0, 0});

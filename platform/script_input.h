@@ -19,10 +19,10 @@ enum class ScriptOp { Event, Wait, Shot, Dump };
 
 struct ScriptCommand {
   ScriptOp op = ScriptOp::Event;
-  InputEvent event;      // for Event
-  double seconds = 0;    // for Wait
-  std::string path;      // for Shot and Dump
-  int line = 0;          // line of the script it came from, for messages
+  InputEvent event;    // for Event
+  double seconds = 0;  // for Wait
+  std::string path;    // for Shot and Dump
+  int line = 0;        // line of the script it came from, for messages
 };
 
 // The key code of a key name ("Enter", "F3", "PgDn", "Alt-X", "Ctrl-C"; case does not

@@ -13,11 +13,14 @@ TEST(KeyCodeByName, NamesGiveTheProgramsCodes) {
     int code;
   };
   const Case cases[] = {
-      {"Enter", 13},  {"esc", 27},     {"Tab", 9},      {"Backspace", 8}, {"Space", 32},
-      {"F1", 187},    {"F10", 196},    {"Up", 200},     {"Down", 208},    {"Left", 203},
-      {"Right", 205}, {"Home", 199},   {"End", 207},    {"PgUp", 201},    {"PgDn", 209},
-      {"Ins", 210},   {"Del", 211},    {"Ctrl-A", 1},   {"ctrl-x", 24},   {"Ctrl-Z", 26},
-      {"Alt-L", keys::alt_letter('L')}, {"Shift-Tab", 143},
+      {"Enter", 13},      {"esc", 27},    {"Tab", 9},
+      {"Backspace", 8},   {"Space", 32},  {"F1", 187},
+      {"F10", 196},       {"Up", 200},    {"Down", 208},
+      {"Left", 203},      {"Right", 205}, {"Home", 199},
+      {"End", 207},       {"PgUp", 201},  {"PgDn", 209},
+      {"Ins", 210},       {"Del", 211},   {"Ctrl-A", 1},
+      {"ctrl-x", 24},     {"Ctrl-Z", 26}, {"Alt-L", keys::alt_letter('L')},
+      {"Shift-Tab", 143},
   };
   for (const Case& c : cases) {
     const auto code = key_code_by_name(c.name);
@@ -41,7 +44,7 @@ TEST(ParseScript, CommandsBecomeEventsWaitsAndActions) {
   const auto script = parse_script(
       "# start\n"
       "Alt-L  Enter\n"  // a second key on a line is not allowed: caught below
-      );
+  );
   EXPECT_FALSE(script.ok());
 
   const auto parsed = parse_script(
@@ -65,8 +68,21 @@ TEST(ParseScript, CommandsBecomeEventsWaitsAndActions) {
   for (const InputEvent& e : events) {
     if (e.kind == InputKind::Key) key_codes.push_back(e.key);
   }
-  const std::vector<int> expected_keys = {keys::alt_letter('L'), 208, 208, 208, 'a', ' ', '"',
-                                          'b', '"', ' ', '#', ' ', '\\', 0x81, 255};
+  const std::vector<int> expected_keys = {keys::alt_letter('L'),
+                                          208,
+                                          208,
+                                          208,
+                                          'a',
+                                          ' ',
+                                          '"',
+                                          'b',
+                                          '"',
+                                          ' ',
+                                          '#',
+                                          ' ',
+                                          '\\',
+                                          0x81,
+                                          255};
   EXPECT_EQ(key_codes, expected_keys);
 
   std::vector<InputEvent> mouse;

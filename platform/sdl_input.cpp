@@ -88,9 +88,10 @@ std::optional<InputEvent> SdlInput::wait_event(double timeout_seconds) {
       // Rounded up, so that a wait never ends just before its deadline and comes back
       // for a run of zero-length waits.
       const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-      got = left_ms <= 0 ? SDL_PollEvent(&event)
-                         : SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(
-                                                            left_ms, 24LL * 3600 * 1000)));
+      got = left_ms <= 0
+                ? SDL_PollEvent(&event)
+                : SDL_WaitEventTimeout(
+                      &event, static_cast<int>(std::min<long long>(left_ms, 24LL * 3600 * 1000)));
     }
     if (got == 0) return std::nullopt;
     if (!translate(event)) return std::nullopt;

@@ -39,9 +39,9 @@ Result<std::unique_ptr<SdlPresenter>> SdlPresenter::open(ScaleMode scale) {
   int width = 0;
   int height = 0;
   initial_size(width, height);
-  SDL_Window* window = SDL_CreateWindow("433", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        width, height,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Window* window =
+      SDL_CreateWindow("433", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -61,11 +61,10 @@ Result<std::unique_ptr<SdlPresenter>> SdlPresenter::open(ScaleMode scale) {
   }
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  SDL_Texture* texture =
-      renderer == nullptr ? nullptr
-                          : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                              SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                              kScreenHeight);
+  SDL_Texture* texture = renderer == nullptr ? nullptr
+                                             : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                                                 SDL_TEXTUREACCESS_STREAMING,
+                                                                 kScreenWidth, kScreenHeight);
   if (texture == nullptr) {
     const std::string why = SDL_GetError();
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -73,8 +72,8 @@ Result<std::unique_ptr<SdlPresenter>> SdlPresenter::open(ScaleMode scale) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return make_error("cannot draw into the window: " + why);
   }
-  SDL_SetTextureScaleMode(texture, scale == ScaleMode::Linear ? SDL_ScaleModeLinear
-                                                              : SDL_ScaleModeNearest);
+  SDL_SetTextureScaleMode(texture,
+                          scale == ScaleMode::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   auto presenter = std::unique_ptr<SdlPresenter>(new SdlPresenter(window, renderer, texture));
   presenter->scale_ = scale;
   return presenter;
@@ -123,8 +122,8 @@ ScreenPoint SdlPresenter::window_to_screen(int window_x, int window_y) const {
   int output_height = 0;
   SDL_GetWindowSize(window_, &window_width, &window_height);
   output_size(output_width, output_height);
-  return platform::window_to_screen(window_x, window_y, window_width, window_height,
-                                    output_width, output_height, viewport());
+  return platform::window_to_screen(window_x, window_y, window_width, window_height, output_width,
+                                    output_height, viewport());
 }
 
 void SdlPresenter::present(const DisplayAdapter& adapter, const PointerView& pointer) {
@@ -159,8 +158,8 @@ void SdlPresenter::present_to_surface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
   const bool whole = dirty_ || on_window_.size() != shown_.size();
-  std::optional<PixelRect> changed =
-      whole ? PixelRect{0, 0, kScreenWidth - 1, kScreenHeight - 1} : changed_rect(on_window_, shown_);
+  std::optional<PixelRect> changed = whole ? PixelRect{0, 0, kScreenWidth - 1, kScreenHeight - 1}
+                                           : changed_rect(on_window_, shown_);
   if (!changed) return;
   on_window_ = shown_;
   const ScaledBlit blit(fit_viewport(surface->w, surface->h, scale_));
@@ -173,7 +172,8 @@ void SdlPresenter::present_to_surface() {
     auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
     const int pitch = surface->pitch / 4;
     if (whole) {
-      for (int y = 0; y < surface->h; ++y) std::fill_n(pixels + static_cast<std::ptrdiff_t>(y) * pitch, surface->w, 0xFF000000u);
+      for (int y = 0; y < surface->h; ++y)
+        std::fill_n(pixels + static_cast<std::ptrdiff_t>(y) * pitch, surface->w, 0xFF000000u);
     }
     written = blit.copy(shown_, *changed, pixels, pitch,
                         [](std::uint32_t colour) { return colour | 0xFF000000u; });
@@ -207,16 +207,19 @@ Result<SdlPresenter::Capture> SdlPresenter::capture() {
   Capture result;
   if (surface_mode_) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) return make_error(std::string("cannot read the window: ") + SDL_GetError());
+    if (surface == nullptr)
+      return make_error(std::string("cannot read the window: ") + SDL_GetError());
     SDL_Surface* copy = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0);
-    if (copy == nullptr) return make_error(std::string("cannot read the window: ") + SDL_GetError());
+    if (copy == nullptr)
+      return make_error(std::string("cannot read the window: ") + SDL_GetError());
     result.width = copy->w;
     result.height = copy->h;
     result.rgb.resize(static_cast<std::size_t>(copy->w) * copy->h);
     SDL_LockSurface(copy);
     for (int y = 0; y < copy->h; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(copy->pixels) +
-                                                               static_cast<std::ptrdiff_t>(y) * copy->pitch);
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(copy->pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * copy->pitch);
       std::copy(row, row + copy->w, result.rgb.begin() + static_cast<std::ptrdiff_t>(y) * copy->w);
     }
     SDL_UnlockSurface(copy);
@@ -233,9 +236,8 @@ Result<SdlPresenter::Capture> SdlPresenter::capture() {
   if (SDL_GetRendererOutputSize(renderer_, &result.width, &result.height) != 0) {
     return make_error(std::string("cannot read the window: ") + SDL_GetError());
   }
-  result.rgb.assign(static_cast<std::size_t>(result.width) *
-                        static_cast<std::size_t>(result.height),
-                    0);
+  result.rgb.assign(
+      static_cast<std::size_t>(result.width) * static_cast<std::size_t>(result.height), 0);
   if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, result.rgb.data(),
                            result.width * static_cast<int>(sizeof(std::uint32_t))) != 0) {
     return make_error(std::string("cannot read the window: ") + SDL_GetError());

@@ -58,7 +58,7 @@ class SdlPresenter final : public Presenter {
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_;
-  bool surface_mode_ = false;        // no renderer: draws into the window surface
+  bool surface_mode_ = false;             // no renderer: draws into the window surface
   std::vector<std::uint32_t> on_window_;  // what the window surface shows (surface mode)
   std::vector<std::uint32_t> scaled_;     // the scaled picture, window-sized (surface mode)
   ScaleMode scale_ = ScaleMode::Integer;

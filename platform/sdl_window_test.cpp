@@ -35,8 +35,8 @@ class VirtualXServer {
     if (pid_ == 0) {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x900x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x900x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -68,10 +68,10 @@ class SdlWindow : public ::testing::Test {
   static void SetUpTestSuite() {
     // SDL loads and unloads the X and GL libraries itself; kept loaded, their allocations
     // still name their library, so the leak checker's suppressions above can match them.
-    for (const char* library : {"libX11.so.6", "libxcb.so.1", "libGL.so.1", "libGLX_mesa.so.0",
-                                "libEGL.so.1", "libXext.so.6", "libXcursor.so.1", "libXi.so.6",
-                                "libXrandr.so.2", "libXss.so.1", "libXfixes.so.3",
-                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+    for (const char* library :
+         {"libX11.so.6", "libxcb.so.1", "libGL.so.1", "libGLX_mesa.so.0", "libEGL.so.1",
+          "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2", "libXss.so.1",
+          "libXfixes.so.3", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
       dlopen(library, RTLD_NOW | RTLD_NODELETE);
     }
     server_ = new VirtualXServer();
@@ -108,8 +108,8 @@ TEST_F(SdlWindow, PresentsTheFrameScaledAndReadsInputInScreenPixels) {
   auto shot = window.capture();
   ASSERT_TRUE(shot.ok()) << shot.error();
   ASSERT_GE(shot->width, 640);
-  const Status saved = write_png(QVR_BINARY_DIR "/sdl_window_test.png", shot->rgb, shot->width,
-                                 shot->height);
+  const Status saved =
+      write_png(QVR_BINARY_DIR "/sdl_window_test.png", shot->rgb, shot->width, shot->height);
   EXPECT_TRUE(saved.ok()) << saved.error();
   const Viewport area = fit_viewport(shot->width, shot->height, ScaleMode::Integer);
   const int scale = area.width / 640;
@@ -119,7 +119,7 @@ TEST_F(SdlWindow, PresentsTheFrameScaledAndReadsInputInScreenPixels) {
     return shot->rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(shot->width) +
                      static_cast<std::size_t>(x)];
   };
-  EXPECT_EQ(at(10, 10), 0x0000AAu);   // blue background
+  EXPECT_EQ(at(10, 10), 0x0000AAu);    // blue background
   EXPECT_EQ(at(210, 140), 0xFFFF55u);  // yellow box
   EXPECT_EQ(at(315, 125), 0x0000AAu);  // the pointer's bar inverts the yellow
   EXPECT_EQ(at(300, 125), 0xFFFF55u);

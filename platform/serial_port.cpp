@@ -28,10 +28,14 @@ int poll_milliseconds(double seconds) {
 
 speed_t termios_speed(int baud) {
   switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    default: return B9600;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    default:
+      return B9600;
   }
 }
 
@@ -107,11 +111,11 @@ class DeviceSerialPort final : public SerialPort {
   bool wait_readable(double timeout_seconds) override {
     if (fd_ < 0) return false;
     if (bytes_waiting() > 0) return true;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(
-                                  std::isfinite(timeout_seconds) ? std::max(0.0, timeout_seconds)
-                                                                 : 24.0 * 3600));
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(
+                std::isfinite(timeout_seconds) ? std::max(0.0, timeout_seconds) : 24.0 * 3600));
     for (;;) {
       const double left =
           std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
@@ -193,8 +197,8 @@ Result<std::unique_ptr<SerialPort>> open_serial_device(const std::string& device
   }
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) {
-    const std::string message = "Cannot read the settings of " + device_path + ": " +
-                                system_error_text();
+    const std::string message =
+        "Cannot read the settings of " + device_path + ": " + system_error_text();
     ::close(fd);
     return make_error(message);
   }

@@ -35,8 +35,8 @@
 namespace qvr::platform {
 
 struct SerialSettings {
-  int baud = 9600;                  // 1200, 2400, 4800 or 9600
-  bool watch_clear_to_send = false;  // modem link: every write waits for clear-to-send
+  int baud = 9600;                     // 1200, 2400, 4800 or 9600
+  bool watch_clear_to_send = false;    // modem link: every write waits for clear-to-send
   double clear_to_send_seconds = 1.0;  // how long a write waits for the line
 };
 

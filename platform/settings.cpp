@@ -65,7 +65,8 @@ const std::vector<SettingDefinition>& setting_definitions() {
 }
 
 Settings::Settings() {
-  for (const SettingDefinition& d : setting_definitions()) values_[std::string(d.name)] = d.default_value;
+  for (const SettingDefinition& d : setting_definitions())
+    values_[std::string(d.name)] = d.default_value;
 }
 
 Settings Settings::parse(std::string_view text) {
@@ -80,7 +81,8 @@ Settings Settings::parse(std::string_view text) {
     ++line_number;
     if (line.empty() || line.front() == ';') continue;
     const auto equals = line.find('=');
-    const std::string where = std::string(kSettingsFileName) + " line " + std::to_string(line_number);
+    const std::string where =
+        std::string(kSettingsFileName) + " line " + std::to_string(line_number);
     if (equals == std::string_view::npos) {
       settings.problems_.push_back(where + ": not NAME=value: " + std::string(line));
       continue;
@@ -160,7 +162,8 @@ std::optional<fs::path> Settings::drive_path(char letter) const {
 void Settings::resolve_drive_paths(const fs::path& base) {
   for (char letter = 'A'; letter <= 'D'; ++letter) {
     std::string& path = values_[drive_name(letter)];
-    if (!path.empty() && fs::path(path).is_relative()) path = (base / path).lexically_normal().string();
+    if (!path.empty() && fs::path(path).is_relative())
+      path = (base / path).lexically_normal().string();
   }
 }
 

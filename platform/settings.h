@@ -33,8 +33,8 @@ inline constexpr std::string_view kSettingsFileName = "PLATFORM.INI";
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
 struct SettingDefinition {
-  std::string_view name;          // as written in the file, upper case
-  std::string_view variable;      // the environment variable that overrides it
+  std::string_view name;      // as written in the file, upper case
+  std::string_view variable;  // the environment variable that overrides it
   std::string_view default_value;
 };
 
@@ -52,7 +52,8 @@ class Settings {
   // program_directory/PLATFORM.INI over the defaults (a missing file is no problem), then
   // the environment over both; relative drive paths are then made absolute from the program
   // directory.
-  static Settings load(const std::filesystem::path& program_directory, const EnvironmentLookup& environment);
+  static Settings load(const std::filesystem::path& program_directory,
+                       const EnvironmentLookup& environment);
 
   // Applies the QVR_<NAME> variables that are set (an empty variable sets an empty value).
   void apply_environment(const EnvironmentLookup& environment);

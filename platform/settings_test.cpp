@@ -57,7 +57,8 @@ TEST(Settings, FileLinesCommentsCaseAndProblems) {
 TEST(Settings, EnvironmentOverridesTheFileAndDrivePathsResolveFromTheProgramDirectory) {
   const fs::path directory = fs::path(::testing::TempDir()) / "settings_env";
   fs::create_directories(directory);
-  std::ofstream(directory / kSettingsFileName) << "COM1=/dev/ttyS4\nB:=backup\nD:=/media/d\nLPT1=out.prn\n";
+  std::ofstream(directory / kSettingsFileName)
+      << "COM1=/dev/ttyS4\nB:=backup\nD:=/media/d\nLPT1=out.prn\n";
   const std::map<std::string, std::string> variables = {
       {"QVR_COM1", "/dev/pts/7"}, {"QVR_DRIVE_A", "images/a.img"}, {"QVR_LPT1", ""}};
   const Settings settings = Settings::load(directory, environment_of(variables));

@@ -100,57 +100,97 @@ void remove_handlers() {
 int csi_key(const std::vector<unsigned char>& sequence) {
   const unsigned char final = sequence.back();
   switch (final) {
-    case 'A': return keys::kUp;
-    case 'B': return keys::kDown;
-    case 'C': return keys::kRight;
-    case 'D': return keys::kLeft;
-    case 'H': return keys::kHome;
-    case 'F': return keys::kEnd;
-    case 'Z': return keys::kShiftTab;
-    case '~': break;
-    default: return keys::kNone;
+    case 'A':
+      return keys::kUp;
+    case 'B':
+      return keys::kDown;
+    case 'C':
+      return keys::kRight;
+    case 'D':
+      return keys::kLeft;
+    case 'H':
+      return keys::kHome;
+    case 'F':
+      return keys::kEnd;
+    case 'Z':
+      return keys::kShiftTab;
+    case '~':
+      break;
+    default:
+      return keys::kNone;
   }
   // "ESC [ n ~" and "ESC [ n ; modifiers ~": the key is the first number.
   int number = 0;
-  for (std::size_t i = 2; i + 1 < sequence.size() && sequence[i] >= '0' && sequence[i] <= '9'; ++i) {
+  for (std::size_t i = 2; i + 1 < sequence.size() && sequence[i] >= '0' && sequence[i] <= '9';
+       ++i) {
     number = number * 10 + (sequence[i] - '0');
     if (number > 99) return keys::kNone;
   }
   switch (number) {
-    case 1: case 7: return keys::kHome;
-    case 2: return keys::kInsert;
-    case 3: return keys::kDelete;
-    case 4: case 8: return keys::kEnd;
-    case 5: return keys::kPageUp;
-    case 6: return keys::kPageDown;
-    case 11: return keys::kF1;
-    case 12: return keys::kF2;
-    case 13: return keys::kF3;
-    case 14: return keys::kF4;
-    case 15: return keys::kF5;
-    case 17: return keys::kF6;
-    case 18: return keys::kF7;
-    case 19: return keys::kF8;
-    case 20: return keys::kF9;
-    case 21: return keys::kF10;
-    default: return keys::kNone;
+    case 1:
+    case 7:
+      return keys::kHome;
+    case 2:
+      return keys::kInsert;
+    case 3:
+      return keys::kDelete;
+    case 4:
+    case 8:
+      return keys::kEnd;
+    case 5:
+      return keys::kPageUp;
+    case 6:
+      return keys::kPageDown;
+    case 11:
+      return keys::kF1;
+    case 12:
+      return keys::kF2;
+    case 13:
+      return keys::kF3;
+    case 14:
+      return keys::kF4;
+    case 15:
+      return keys::kF5;
+    case 17:
+      return keys::kF6;
+    case 18:
+      return keys::kF7;
+    case 19:
+      return keys::kF8;
+    case 20:
+      return keys::kF9;
+    case 21:
+      return keys::kF10;
+    default:
+      return keys::kNone;
   }
 }
 
 // The extended key of an SS3 sequence "ESC O final" (application cursor keys, F1-F4).
 int ss3_key(unsigned char final) {
   switch (final) {
-    case 'A': return keys::kUp;
-    case 'B': return keys::kDown;
-    case 'C': return keys::kRight;
-    case 'D': return keys::kLeft;
-    case 'H': return keys::kHome;
-    case 'F': return keys::kEnd;
-    case 'P': return keys::kF1;
-    case 'Q': return keys::kF2;
-    case 'R': return keys::kF3;
-    case 'S': return keys::kF4;
-    default: return keys::kNone;
+    case 'A':
+      return keys::kUp;
+    case 'B':
+      return keys::kDown;
+    case 'C':
+      return keys::kRight;
+    case 'D':
+      return keys::kLeft;
+    case 'H':
+      return keys::kHome;
+    case 'F':
+      return keys::kEnd;
+    case 'P':
+      return keys::kF1;
+    case 'Q':
+      return keys::kF2;
+    case 'R':
+      return keys::kF3;
+    case 'S':
+      return keys::kF4;
+    default:
+      return keys::kNone;
   }
 }
 
@@ -173,7 +213,8 @@ Result<std::unique_ptr<Terminal>> Terminal::open(int input_fd, int output_fd, Op
   if (tty) {
     g_saved.settings = settings;
     termios raw = settings;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
     raw.c_cc[VMIN] = 1;
@@ -211,17 +252,26 @@ void Terminal::write(std::string_view text) { output_.append(text); }
 void Terminal::clear_screen() { output_ += "\x1b[2J\x1b[H"; }
 
 void Terminal::move_to(int row, int column) {
-  output_ += "\x1b[" + std::to_string(row < 1 ? 1 : row) + ";" + std::to_string(column < 1 ? 1 : column) + "H";
+  output_ += "\x1b[" + std::to_string(row < 1 ? 1 : row) + ";" +
+             std::to_string(column < 1 ? 1 : column) + "H";
 }
 
 void Terminal::clear_line() { output_ += "\x1b[2K"; }
 
 void Terminal::set_attribute(TextAttribute attribute) {
   switch (attribute) {
-    case TextAttribute::normal: output_ += "\x1b[0m"; break;
-    case TextAttribute::bold: output_ += "\x1b[1m"; break;
-    case TextAttribute::underline: output_ += "\x1b[4m"; break;
-    case TextAttribute::reverse: output_ += "\x1b[7m"; break;
+    case TextAttribute::normal:
+      output_ += "\x1b[0m";
+      break;
+    case TextAttribute::bold:
+      output_ += "\x1b[1m";
+      break;
+    case TextAttribute::underline:
+      output_ += "\x1b[4m";
+      break;
+    case TextAttribute::reverse:
+      output_ += "\x1b[7m";
+      break;
   }
 }
 
@@ -327,8 +377,9 @@ std::optional<int> Terminal::read_key(double timeout_seconds) {
   flush();
   using clock = std::chrono::steady_clock;
   const bool forever = timeout_seconds < 0;
-  const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
-                                           std::chrono::duration<double>(forever ? 0.0 : timeout_seconds));
+  const auto deadline =
+      clock::now() + std::chrono::duration_cast<clock::duration>(
+                         std::chrono::duration<double>(forever ? 0.0 : timeout_seconds));
   while (true) {
     if (!keys_.empty()) {
       const int key = keys_.front();

@@ -66,9 +66,9 @@ class Terminal {
 
   // Output, collected and written at flush() or before the next key read.
   void write(std::string_view text);
-  void clear_screen();             // the whole screen, cursor to row 1, column 1
+  void clear_screen();                // the whole screen, cursor to row 1, column 1
   void move_to(int row, int column);  // 1-based, as the screen positions count
-  void clear_line();               // the cursor's row; the cursor stays where it is
+  void clear_line();                  // the cursor's row; the cursor stays where it is
   void set_attribute(TextAttribute attribute);
   void beep();
   void flush();

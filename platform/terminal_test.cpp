@@ -20,9 +20,7 @@ namespace {
 struct Pty {
   int master = -1;
   int slave = -1;
-  Pty() {
-    EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  }
+  Pty() { EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
   ~Pty() {
     if (master >= 0) ::close(master);
     if (slave >= 0) ::close(slave);
@@ -50,7 +48,9 @@ struct Pty {
   }
 };
 
-bool cooked(const termios& t) { return (t.c_lflag & ECHO) && (t.c_lflag & ICANON) && (t.c_lflag & ISIG); }
+bool cooked(const termios& t) {
+  return (t.c_lflag & ECHO) && (t.c_lflag & ICANON) && (t.c_lflag & ISIG);
+}
 
 TEST(Terminal, RawWhileOpenAndCookedAgainAfterwards) {
   Pty pty;
@@ -76,16 +76,29 @@ TEST(Terminal, BytesBecomeKeyCodes) {
     std::vector<int> keys;
   };
   const Case cases[] = {
-      {"characters, CR and LF as Enter, DEL and BS as Backspace", "aZ 5\r\n\x7f\b", {'a', 'Z', ' ', '5', 13, 13, 8, 8}},
+      {"characters, CR and LF as Enter, DEL and BS as Backspace",
+       "aZ 5\r\n\x7f\b",
+       {'a', 'Z', ' ', '5', 13, 13, 8, 8}},
       {"a lone Esc", "\x1b", {keys::kEsc}},
-      {"Esc followed by a key is two keys", "\x1by\x1b\x1b", {keys::kEsc, 'y', keys::kEsc, keys::kEsc}},
-      {"cursor keys in both modes", "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOD", {keys::kUp, keys::kDown, keys::kRight, keys::kLeft, keys::kUp, keys::kLeft}},
-      {"editing keys", "\x1b[H\x1b[1~\x1b[F\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
-       {keys::kHome, keys::kHome, keys::kEnd, keys::kEnd, keys::kInsert, keys::kDelete, keys::kPageUp, keys::kPageDown}},
-      {"function keys", "\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[Z", {keys::kF1, keys::kF4, keys::kF5, keys::kF10, keys::kShiftTab}},
+      {"Esc followed by a key is two keys",
+       "\x1by\x1b\x1b",
+       {keys::kEsc, 'y', keys::kEsc, keys::kEsc}},
+      {"cursor keys in both modes",
+       "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOD",
+       {keys::kUp, keys::kDown, keys::kRight, keys::kLeft, keys::kUp, keys::kLeft}},
+      {"editing keys",
+       "\x1b[H\x1b[1~\x1b[F\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+       {keys::kHome, keys::kHome, keys::kEnd, keys::kEnd, keys::kInsert, keys::kDelete,
+        keys::kPageUp, keys::kPageDown}},
+      {"function keys",
+       "\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[Z",
+       {keys::kF1, keys::kF4, keys::kF5, keys::kF10, keys::kShiftTab}},
       {"modifiers do not change the key", "\x1b[1;5A\x1b[3;2~", {keys::kUp, keys::kDelete}},
       {"unknown sequences, NUL and non-ASCII characters are dropped",
-       std::string("\x1b[99~\x1b[?1;2c\x00\xc3\xa9\xe2\x82\xac" "b", 19), {'b'}},
+       std::string("\x1b[99~\x1b[?1;2c\x00\xc3\xa9\xe2\x82\xac"
+                   "b",
+                   19),
+       {'b'}},
       {"Ctrl-C and Ctrl-\\ are bytes, not signals", "\x03\x1c", {3, 28}},
   };
   for (const Case& c : cases) {
@@ -165,7 +178,8 @@ TEST(Terminal, InterruptIgnoredAndTheTtyRestoredOnSignalAndExit) {
     EXPECT_FALSE(cooked(pty.settings()));
     ASSERT_EQ(::kill(child, SIGINT), 0);
     pty.type("\x03");
-    EXPECT_NE(pty.read_until("key 3|").find("key 3|"), std::string::npos) << "the interrupt ended the program";
+    EXPECT_NE(pty.read_until("key 3|").find("key 3|"), std::string::npos)
+        << "the interrupt ended the program";
     int status = 0;
     if (end == ChildEnd::terminated) {
       ASSERT_EQ(::kill(child, SIGTERM), 0);

@@ -23,7 +23,8 @@ constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
 Result<std::vector<std::uint8_t>> gunzip(std::span<const std::uint8_t> in) {
   z_stream stream{};
   // 16 + MAX_WBITS: expect a gzip wrapper.
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return make_error("cannot start decompression");
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+    return make_error("cannot start decompression");
   std::vector<std::uint8_t> out;
   std::uint8_t chunk[16384];
   stream.next_in = const_cast<Bytef*>(in.data());
@@ -171,15 +172,24 @@ Result<PsfContents> parse_psf2(ByteView data) {
 // Characters a font may carry under a neighbouring code point.
 char32_t alternative(char32_t cp) {
   switch (cp) {
-    case 0x00B5: return 0x03BC;  // micro sign -> Greek mu
-    case 0x00DF: return 0x03B2;  // sharp s -> Greek beta
-    case 0x03B5: return 0x2208;  // epsilon -> element of
-    case 0x2219: return 0x00B7;  // bullet operator -> middle dot
-    case 0x00A0: return 0x0020;  // no-break space -> space
-    case 0x03A9: return 0x2126;  // omega -> ohm sign
-    case 0x25BA: return 0x25B6;  // pointer right -> triangle right
-    case 0x25C4: return 0x25C0;  // pointer left -> triangle left
-    default: return 0;
+    case 0x00B5:
+      return 0x03BC;  // micro sign -> Greek mu
+    case 0x00DF:
+      return 0x03B2;  // sharp s -> Greek beta
+    case 0x03B5:
+      return 0x2208;  // epsilon -> element of
+    case 0x2219:
+      return 0x00B7;  // bullet operator -> middle dot
+    case 0x00A0:
+      return 0x0020;  // no-break space -> space
+    case 0x03A9:
+      return 0x2126;  // omega -> ohm sign
+    case 0x25BA:
+      return 0x25B6;  // pointer right -> triangle right
+    case 0x25C4:
+      return 0x25C0;  // pointer left -> triangle left
+    default:
+      return 0;
   }
 }
 
@@ -234,7 +244,8 @@ Result<VgaFont> VgaFont::load_file(const std::string& path) {
   char buffer[8192];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-    if (bytes.size() > kMaxFileBytes) return make_error(read_failure_message(path, "too large for a font"));
+    if (bytes.size() > kMaxFileBytes)
+      return make_error(read_failure_message(path, "too large for a font"));
   }
   if (in.bad()) return make_error(read_failure_message(path, "read error"));
   auto font = from_psf(bytes);

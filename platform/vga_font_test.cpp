@@ -18,13 +18,15 @@ TEST(Cp437, SymbolsBoxDrawingAndLetters) {
     char32_t unicode;
   };
   const Case cases[] = {
-      {0x00, U' '},     {0x10, U'\u25BA'}, {0x11, U'\u25C4'}, {0x18, U'\u2191'}, {0x19, U'\u2193'},
-      {0x1E, U'\u25B2'}, {0x41, U'A'},     {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0xB3, U'\u2502'},
+      {0x00, U' '},      {0x10, U'\u25BA'}, {0x11, U'\u25C4'}, {0x18, U'\u2191'}, {0x19, U'\u2193'},
+      {0x1E, U'\u25B2'}, {0x41, U'A'},      {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0xB3, U'\u2502'},
       {0xC4, U'\u2500'}, {0xC9, U'\u2554'}, {0xDA, U'\u250C'}, {0xDB, U'\u2588'}, {0xE6, U'\u00B5'},
       {0xF8, U'\u00B0'}, {0xFF, U'\u00A0'},
   };
   for (const Case& c : cases) EXPECT_EQ(cp437_to_unicode(c.code), c.unicode) << int(c.code);
-  EXPECT_EQ(cp437_to_utf8("\xDA\xC4\n\x18" "A"), "\u250C\u2500\n\u2191A");
+  EXPECT_EQ(cp437_to_utf8("\xDA\xC4\n\x18"
+                          "A"),
+            "\u250C\u2500\n\u2191A");
 }
 
 // A PSF1 file: 256 glyphs of 14 rows, glyph g filled with byte g, then a Unicode table.
@@ -117,11 +119,12 @@ TEST(VgaFont, DamagedFilesFailWithAReason) {
 TEST(VgaFont, Psf2WithUtf8Table) {
   std::vector<std::uint8_t> f(32, 0);
   auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      f[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
   };
   put32(0, 0x864AB572);
-  put32(8, 32);   // header size
-  put32(12, 1);   // Unicode table present
+  put32(8, 32);  // header size
+  put32(12, 1);  // Unicode table present
   put32(16, 256);
   put32(20, 14);
   put32(24, 14);

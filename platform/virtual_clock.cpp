@@ -1,8 +1,8 @@
 #include "platform/virtual_clock.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <algorithm>
 #include <cmath>
 
 namespace qvr::platform {
@@ -37,14 +37,13 @@ bool read_number(std::string_view text, std::size_t pos, std::size_t digits, int
 }  // namespace
 
 Result<DateTime> parse_date_time(std::string_view text) {
-  const Error bad = make_error("date and time must read YYYY-MM-DD HH:MM:SS, not \"" +
-                               std::string(text) + "\"");
+  const Error bad =
+      make_error("date and time must read YYYY-MM-DD HH:MM:SS, not \"" + std::string(text) + "\"");
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
-      text[13] != ':' || text[16] != ':' || !read_number(text, 0, 4, year) ||
-      !read_number(text, 5, 2, month) || !read_number(text, 8, 2, day) ||
-      !read_number(text, 11, 2, hour) || !read_number(text, 14, 2, minute) ||
-      !read_number(text, 17, 2, second)) {
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':' || !read_number(text, 0, 4, year) || !read_number(text, 5, 2, month) ||
+      !read_number(text, 8, 2, day) || !read_number(text, 11, 2, hour) ||
+      !read_number(text, 14, 2, minute) || !read_number(text, 17, 2, second)) {
     return bad;
   }
   const std::chrono::year_month_day ymd{std::chrono::year{year},
@@ -55,14 +54,11 @@ Result<DateTime> parse_date_time(std::string_view text) {
                   static_cast<std::int32_t>((hour * 3600 + minute * 60 + second) * 100)};
 }
 
-VirtualClock::VirtualClock()
-    : VirtualClock(DateTime{CalendarDate{1994, 12, 6}, 12 * 360'000}) {}
+VirtualClock::VirtualClock() : VirtualClock(DateTime{CalendarDate{1994, 12, 6}, 12 * 360'000}) {}
 
 VirtualClock::VirtualClock(const DateTime& start) { set_date_time(start); }
 
-double VirtualClock::seconds() const {
-  return static_cast<double>(elapsed_microseconds_) / 1e6;
-}
+double VirtualClock::seconds() const { return static_cast<double>(elapsed_microseconds_) / 1e6; }
 
 std::int32_t VirtualClock::time_of_day_hundredths() const {
   const std::int64_t in_day =
@@ -87,7 +83,8 @@ void VirtualClock::set_date_time(const DateTime& moment) {
   const std::int64_t wanted = day_number_of(moment.date) * kMicrosecondsPerDay +
                               std::int64_t{moment.time_of_day_hundredths} * 10'000;
   const std::int64_t base = wanted - elapsed_microseconds_;
-  start_day_ = base >= 0 ? base / kMicrosecondsPerDay : -((-base + kMicrosecondsPerDay - 1) / kMicrosecondsPerDay);
+  start_day_ = base >= 0 ? base / kMicrosecondsPerDay
+                         : -((-base + kMicrosecondsPerDay - 1) / kMicrosecondsPerDay);
   start_of_day_microseconds_ = base - start_day_ * kMicrosecondsPerDay;
 }
 

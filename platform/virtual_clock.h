@@ -37,7 +37,7 @@ class VirtualClock final : public Clock {
  private:
   // Time is kept in whole microseconds so that repeated small waits add up exactly.
   std::int64_t elapsed_microseconds_ = 0;
-  std::int64_t start_day_ = 0;                 // days since 1970-01-01 at elapsed 0
+  std::int64_t start_day_ = 0;                  // days since 1970-01-01 at elapsed 0
   std::int64_t start_of_day_microseconds_ = 0;  // time of day at elapsed 0
 };
 

@@ -33,9 +33,8 @@ TEST(WindowToScreen, UndoesScalingBordersAndPixelDensity) {
     ScreenPoint expected;
   };
   const Case cases[] = {
-      {310, 190, {0, 0}},      {311, 191, {0, 0}},     {312, 192, {1, 1}},
-      {1589, 889, {639, 349}}, {0, 0, {0, 0}},         {1899, 1079, {639, 349}},
-      {950, 540, {320, 175}},
+      {310, 190, {0, 0}}, {311, 191, {0, 0}},       {312, 192, {1, 1}},     {1589, 889, {639, 349}},
+      {0, 0, {0, 0}},     {1899, 1079, {639, 349}}, {950, 540, {320, 175}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(window_to_screen(c.wx, c.wy, 1900, 1080, 1900, 1080, area), c.expected)

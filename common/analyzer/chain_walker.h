@@ -23,10 +23,10 @@ namespace qvr::analyzer {
 
 // Where and why a walk stopped early.
 struct ChainError {
-  std::uint32_t address = 0;   // analyzer address of the record that could not be taken
-  std::size_t offset = 0;      // its data-area offset
-  int good_records = 0;        // records taken before it
-  std::string message;         // readable; names the record and the fault
+  std::uint32_t address = 0;  // analyzer address of the record that could not be taken
+  std::size_t offset = 0;     // its data-area offset
+  int good_records = 0;       // records taken before it
+  std::string message;        // readable; names the record and the fault
 };
 
 class ChainWalker {

@@ -107,8 +107,7 @@ TEST(ChainWalker, DamagedChainsStopAtTheDamage) {
   };
   const Case cases[] = {
       {"truncated inside the last record",
-       [](std::vector<std::uint8_t>& a) { a.resize(a.size() - 1); }, 2, kThirdRecord,
-       "truncated"},
+       [](std::vector<std::uint8_t>& a) { a.resize(a.size() - 1); }, 2, kThirdRecord, "truncated"},
       {"truncated inside the second record's header",
        [](std::vector<std::uint8_t>& a) { a.resize(kSecondRecord + 6); }, 1, kSecondRecord,
        "truncated"},
@@ -129,9 +128,8 @@ TEST(ChainWalker, DamagedChainsStopAtTheDamage) {
       {"link below the data area",
        [](std::vector<std::uint8_t>& a) { put_be32(a, kFirstRecordOffset + 4, 0x00400000); }, 0,
        kFirstRecordOffset, "does not move forward"},
-      {"zero end address",
-       [](std::vector<std::uint8_t>& a) { put_be32(a, kEndAddressOffset, 0); }, 2, kThirdRecord,
-       "end address is 0"},
+      {"zero end address", [](std::vector<std::uint8_t>& a) { put_be32(a, kEndAddressOffset, 0); },
+       2, kThirdRecord, "end address is 0"},
       {"end address past the data",
        [](std::vector<std::uint8_t>& a) { put_be32(a, kEndAddressOffset, 0x00500721); }, 2,
        kThirdRecord, "truncated"},
@@ -269,7 +267,8 @@ TEST(ChainWalker, RandomlyDamagedAreasStayInsideTheirBytes) {
       } else if (what == 1) {
         image.resize(chain_byte(random));
       } else if (!image.empty() && image.size() > kFirstRecordOffset) {
-        std::size_t at = kFirstRecordOffset + chain_byte(random) % (image.size() - kFirstRecordOffset);
+        std::size_t at =
+            kFirstRecordOffset + chain_byte(random) % (image.size() - kFirstRecordOffset);
         image[at] = static_cast<std::uint8_t>(any_byte(random));
       }
     }

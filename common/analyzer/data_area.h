@@ -29,10 +29,10 @@ inline constexpr std::size_t kEventCountOffset = 1136;
 
 // Sensor entry: full-scale high and low values, six characters of units, one carried word.
 struct SensorEntry {
-  int full_scale_high = 0;      // signed 16-bit
-  int full_scale_low = 0;       // signed 16-bit
-  std::string units;            // exactly 6 characters as stored
-  std::uint16_t word10 = 0;     // not interpreted; carried into the index record
+  int full_scale_high = 0;   // signed 16-bit
+  int full_scale_low = 0;    // signed 16-bit
+  std::string units;         // exactly 6 characters as stored
+  std::uint16_t word10 = 0;  // not interpreted; carried into the index record
 
   // Reads the 12 bytes at offset of bytes (zeros past its end).
   static SensorEntry read(ByteView bytes, std::size_t offset);

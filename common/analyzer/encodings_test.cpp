@@ -18,8 +18,7 @@ TEST(CompactNumber, ExponentBitsChooseTheDecimalPlaces) {
       {0x44D2, 12.34},   // e = 1: x 0.01
       {0x04D2, 1.234},   // e = 0: x 0.001
       {0x3FFF, 16.383},  // largest mantissa, smallest multiplier
-      {0xFFFF, 16383.0},
-      {0x8000, 0.0},
+      {0xFFFF, 16383.0}, {0x8000, 0.0},
   };
   for (const Case& c : cases) {
     // Division by the power of ten gives the double nearest the decimal value exactly.
@@ -73,15 +72,12 @@ TEST(PeriodCount, OnlyCountsFrom2214To3200HaveAFrequency) {
   const Case cases[] = {
       {2214, 650},  // 650.41 -> 65.0 Hz
       {3200, 450},  // 45.0 Hz
-      {2400, 600},
-      {2880, 500},
+      {2400, 600},          {2880, 500},
       {2215, 650},  // 650.11
       {2227, 647},  // 646.61 rounds up
       {2560, 563},  // exactly 562.5: halves round up
-      {0, std::nullopt},
-      {0xFFFF, std::nullopt},
-      {2213, std::nullopt},
-      {3201, std::nullopt},
+      {0, std::nullopt},    {0xFFFF, std::nullopt},
+      {2213, std::nullopt}, {3201, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(frequency_tenths(c.count), c.tenths) << c.count;
 }

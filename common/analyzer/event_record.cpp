@@ -18,12 +18,18 @@ Error too_short(const EventRecord& record, std::uint32_t address, std::size_t ne
 
 EventKind event_kind_of(std::uint8_t kind_code) {
   switch (kind_code) {
-    case 0x00: return EventKind::power_monitor;
-    case 0x01: return EventKind::frequency;
-    case 0x02: return EventKind::sensor;
-    case 0x0C: return EventKind::waveform;
-    case 0x10: return EventKind::rms;
-    default: return EventKind::other;
+    case 0x00:
+      return EventKind::power_monitor;
+    case 0x01:
+      return EventKind::frequency;
+    case 0x02:
+      return EventKind::sensor;
+    case 0x0C:
+      return EventKind::waveform;
+    case 0x10:
+      return EventKind::rms;
+    default:
+      return EventKind::other;
   }
 }
 
@@ -87,8 +93,9 @@ Result<EventRecord> EventRecord::parse(ByteView record, std::uint32_t address) {
   }
   switch (r.kind()) {
     case EventKind::waveform: {
-      std::size_t needed = kRecordHeaderSize + 2 + kChannelSummarySize *
-                                                       static_cast<std::size_t>(r.recorded_channel_count());
+      std::size_t needed =
+          kRecordHeaderSize + 2 +
+          kChannelSummarySize * static_cast<std::size_t>(r.recorded_channel_count());
       if (record.size() < needed) {
         return too_short(r, address, needed, "its sample end word and channel summaries");
       }
@@ -96,12 +103,14 @@ Result<EventRecord> EventRecord::parse(ByteView record, std::uint32_t address) {
     }
     case EventKind::rms: {
       if (r.transition_word() == kNoChannelBlocksWord) break;
-      if (record.size() < kRmsBlocksEnd) return too_short(r, address, kRmsBlocksEnd, "its channel blocks");
+      if (record.size() < kRmsBlocksEnd)
+        return too_short(r, address, kRmsBlocksEnd, "its channel blocks");
       if (r.transition_word() != kInitialRmsWord) break;
       if (record.size() < kSensorUpdatesOffset) {
         return too_short(r, address, kSensorUpdatesOffset, "its initial setup block");
       }
-      std::size_t updates = static_cast<std::size_t>(std::popcount(static_cast<unsigned>(record.u8(kSensorUpdateWordOffset + 1))));
+      std::size_t updates = static_cast<std::size_t>(
+          std::popcount(static_cast<unsigned>(record.u8(kSensorUpdateWordOffset + 1))));
       std::size_t needed = kSensorUpdatesOffset + kSensorEntrySize * updates;
       if (record.size() < needed) return too_short(r, address, needed, "its sensor updates");
       break;
@@ -148,7 +157,8 @@ std::optional<std::uint16_t> EventRecord::sensor_raw_before() const {
 WaveformBody EventRecord::waveform() const {
   if (kind() != EventKind::waveform) return WaveformBody(ByteView{}, 0, 0);
   int channels = recorded_channel_count();
-  std::size_t fixed = kRecordHeaderSize + 2 + kChannelSummarySize * static_cast<std::size_t>(channels);
+  std::size_t fixed =
+      kRecordHeaderSize + 2 + kChannelSummarySize * static_cast<std::size_t>(channels);
   // parse() guarantees length >= fixed for a waveform record.
   std::size_t sample_bytes = length() >= fixed ? length() - fixed : 0;
   return WaveformBody(bytes_, sample_bytes, channels);

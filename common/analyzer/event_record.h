@@ -56,8 +56,8 @@ inline constexpr std::uint16_t kInitialRmsWord = 0x8888;
 
 // Channel summary of a waveform record (12 bytes per recorded channel).
 struct ChannelSummary {
-  std::uint16_t rms_max_word = 0;    // compact number
-  std::uint16_t rms_min_word = 0;    // compact number
+  std::uint16_t rms_max_word = 0;  // compact number
+  std::uint16_t rms_min_word = 0;  // compact number
   std::uint16_t impulse_count = 0;
   std::uint16_t positive_peak_word = 0;  // signed, peak-scale units
   std::uint16_t negative_peak_word = 0;  // signed, peak-scale units
@@ -120,7 +120,7 @@ inline constexpr std::size_t kSensorUpdatesOffset = 252;
 
 // One sensor entry carried by an INITIAL_RMS record.
 struct SensorUpdate {
-  int sensor_index = 0;        // 0 (sensor 1) to 7 (sensor 8)
+  int sensor_index = 0;           // 0 (sensor 1) to 7 (sensor 8)
   std::size_t record_offset = 0;  // where the 12-byte entry lies in the record
   SensorEntry entry;
 };
@@ -139,8 +139,12 @@ class RmsBody {
 
   bool is_initial_rms() const { return initial_; }
   // The word at 186 (its low byte is the sensor-update mask); 0 unless INITIAL_RMS.
-  std::uint16_t sensor_update_word() const { return initial_ ? record_.be16(kSensorUpdateWordOffset) : 0; }
-  std::uint8_t sensor_update_mask() const { return static_cast<std::uint8_t>(sensor_update_word()); }
+  std::uint16_t sensor_update_word() const {
+    return initial_ ? record_.be16(kSensorUpdateWordOffset) : 0;
+  }
+  std::uint8_t sensor_update_mask() const {
+    return static_cast<std::uint8_t>(sensor_update_word());
+  }
   // The setup block at 188; all zero unless INITIAL_RMS.
   SetupBlock setup() const;
   // Sensor updates in ascending bit order; i from 0 to sensor_update_count() - 1.

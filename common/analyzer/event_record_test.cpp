@@ -95,8 +95,12 @@ TEST(EventRecord, FrequencyAndSensorWords) {
     std::uint16_t bits;
     std::optional<int> index;
   };
-  const Case cases[] = {{0x0001, 0}, {0x0080, 7}, {0x0004, 2},
-                        {0x0000, std::nullopt}, {0x0100, std::nullopt}, {0x0003, std::nullopt}};
+  const Case cases[] = {{0x0001, 0},
+                        {0x0080, 7},
+                        {0x0004, 2},
+                        {0x0000, std::nullopt},
+                        {0x0100, std::nullopt},
+                        {0x0003, std::nullopt}};
   for (const Case& c : cases) {
     HeaderFields s;
     s.flags = 0x02;
@@ -194,15 +198,15 @@ TEST(RmsBody, ChannelBlocks) {
   h.transition_word = 0x0031;
   ByteWriter w;
   test::write_header(w, h);
-  for (int ch = 0; ch < 4; ++ch) {   // 90, 110, 130, 150: channel blocks
+  for (int ch = 0; ch < 4; ++ch) {                    // 90, 110, 130, 150: channel blocks
     w.be16(static_cast<std::uint16_t>(0x8000 + ch));  // +0 extreme value
-    w.be16(0);                                      // +2 not interpreted
-    w.be16(0x84D2);                                 // +4 previous value
-    w.be32(static_cast<std::uint32_t>(100 + ch));   // +6 day
-    w.be32(static_cast<std::uint32_t>(200 + ch));   // +10 time
-    w.be16(0xC00A);                                 // +14 HIGH limit
-    w.be16(0xC005);                                 // +16 LOW limit
-    w.be16(0x4001);                                 // +18 sensitivity
+    w.be16(0);                                        // +2 not interpreted
+    w.be16(0x84D2);                                   // +4 previous value
+    w.be32(static_cast<std::uint32_t>(100 + ch));     // +6 day
+    w.be32(static_cast<std::uint32_t>(200 + ch));     // +10 time
+    w.be16(0xC00A);                                   // +14 HIGH limit
+    w.be16(0xC005);                                   // +16 LOW limit
+    w.be16(0x4001);                                   // +18 sensitivity
   }
   w.zeros(16);  // 170-185
   std::vector<std::uint8_t> bytes = w.take();
@@ -239,19 +243,19 @@ std::vector<std::uint8_t> initial_rms_record() {
   h.channel_bytes[0] = 0x84;
   ByteWriter w;
   test::write_header(w, h);
-  w.zeros(80);        // 90-169: channel blocks
-  w.zeros(16);        // 170-185
-  w.be16(0x0022);     // 186: sensor-update mask, bits 1 and 5: sensors 2 and 6
-  w.be32(0xFEEDF00D); // 188: setup block +0
-  w.zeros(20);        //   +4 to +23
-  w.be16(1300);       //   +24 HIGH limit A
+  w.zeros(80);         // 90-169: channel blocks
+  w.zeros(16);         // 170-185
+  w.be16(0x0022);      // 186: sensor-update mask, bits 1 and 5: sensors 2 and 6
+  w.be32(0xFEEDF00D);  // 188: setup block +0
+  w.zeros(20);         //   +4 to +23
+  w.be16(1300);        //   +24 HIGH limit A
   w.zeros(6);
-  w.be16(1100);       //   +32 LOW limit A
+  w.be16(1100);  //   +32 LOW limit A
   w.zeros(6);
-  w.be16(20);         //   +40 sensitivity A
+  w.be16(20);  //   +40 sensitivity A
   w.zeros(6);
   w.text("NEW SETUP", 14);  // +48
-  w.be16(0x0062);     //   +62
+  w.be16(0x0062);           //   +62
   // 252: entry for sensor 2
   w.be16(500);
   w.be16(static_cast<std::uint16_t>(-500));
@@ -315,7 +319,8 @@ TEST(EventRecord, RefusesRecordsTooShortForTheirBody) {
       {"waveform with no samples but room for end word and summaries",
        std::vector<std::uint8_t>(wave.begin(), wave.begin() + 90 + 2 + 24), true},
       {"rms with its four blocks", rms_bytes, true},
-      {"rms one byte short of its blocks", std::vector<std::uint8_t>(rms_bytes.begin(), rms_bytes.end() - 1), false},
+      {"rms one byte short of its blocks",
+       std::vector<std::uint8_t>(rms_bytes.begin(), rms_bytes.end() - 1), false},
       {"initial rms with both sensor entries", initial, true},
       {"initial rms missing a byte of its second entry",
        std::vector<std::uint8_t>(initial.begin(), initial.end() - 1), false},

@@ -11,11 +11,11 @@
 namespace qvr::analyzer {
 
 struct RangeInfo {
-  std::string_view units;      // "Amps", "Volts", or empty for an undefined code
-  float waveform_scale = 0;    // units per count of a waveform point
-  float peak_scale = 0;        // units per count of an impulse peak word
-  float limit_factor = 0;      // units per count of a setup-block limit
-  float impulse_factor = 0;    // sqrt(2) for current ranges, 1 for voltage ranges
+  std::string_view units;    // "Amps", "Volts", or empty for an undefined code
+  float waveform_scale = 0;  // units per count of a waveform point
+  float peak_scale = 0;      // units per count of an impulse peak word
+  float limit_factor = 0;    // units per count of a setup-block limit
+  float impulse_factor = 0;  // sqrt(2) for current ranges, 1 for voltage ranges
 };
 
 inline constexpr int kDefinedRangeCodes = 6;

@@ -15,10 +15,8 @@ TEST(RangeCodes, TableOfDefinedCodes) {
     float waveform, peak, limit, impulse;
   };
   const Case cases[] = {
-      {1, "Amps", 0.05f, 0.1f, 0.01f, 1.41421354f},
-      {2, "Amps", 0.5f, 1.0f, 0.1f, 1.41421354f},
-      {3, "Amps", 5.0f, 10.0f, 1.0f, 1.41421354f},
-      {4, "Volts", 0.5f, 1.0f, 0.1f, 1.0f},
+      {1, "Amps", 0.05f, 0.1f, 0.01f, 1.41421354f}, {2, "Amps", 0.5f, 1.0f, 0.1f, 1.41421354f},
+      {3, "Amps", 5.0f, 10.0f, 1.0f, 1.41421354f},  {4, "Volts", 0.5f, 1.0f, 0.1f, 1.0f},
       {5, "Volts", 0.05f, 0.1f, 0.01f, 1.0f},
   };
   for (const Case& c : cases) {
@@ -59,7 +57,8 @@ TEST(RangeCodes, ValueConversions) {
   const RangeInfo& amps = range_info(2);
   const RangeInfo& volts = range_info(4);
   EXPECT_DOUBLE_EQ(waveform_point_units(-2048, amps), -1024.0);
-  EXPECT_DOUBLE_EQ(waveform_point_units(100, range_info(0)), 100 * static_cast<double>(0.0083333328f));
+  EXPECT_DOUBLE_EQ(waveform_point_units(100, range_info(0)),
+                   100 * static_cast<double>(0.0083333328f));
   // Impulse samples in waveform-point counts: x 24 / sqrt(2) for amps, x 24 for volts.
   EXPECT_NEAR(impulse_sample_counts(100, amps), 2400 / std::sqrt(2.0), 1e-4);
   EXPECT_DOUBLE_EQ(impulse_sample_counts(-1, volts), -24.0);

@@ -1,6 +1,5 @@
 #include "common/analyzer/transfer_file.h"
 
-
 namespace qvr::analyzer {
 
 namespace {

@@ -37,11 +37,14 @@ class PrintWiring : public ::testing::Test {
       fs::copy_file(fs::path(QVR_SOURCE_DIR) / "launcher" / "pdf" / pdf, dir_ / pdf);
     }
     std::ofstream(dir_ / "PLATFORM.INI") << "LPT1=file:LPT1.OUT\n";
-    ASSERT_EQ(run(kBin / "qvrsim", {QVR_SOURCE_DIR "/tools/qvrsim/scenarios/demo.json", "--transfer", "DEMO.TRN"}), 0);
+    ASSERT_EQ(run(kBin / "qvrsim",
+                  {QVR_SOURCE_DIR "/tools/qvrsim/scenarios/demo.json", "--transfer", "DEMO.TRN"}),
+              0);
     ASSERT_EQ(run(kBin / "qvrtool", {"import", "DEMO.TRN", "Demo feeder"}), 0);
   }
 
-  int run(const fs::path& program, const std::vector<std::string>& arguments, const std::string& script = {}) {
+  int run(const fs::path& program, const std::vector<std::string>& arguments,
+          const std::string& script = {}) {
     return qvr::app::test::run_program(dir_, program, arguments, script).exit_code;
   }
 
@@ -71,7 +74,11 @@ type "y"
   // The printed picture has gone; the printer got HPLJ.PDF's bytes for 337 raster lines.
   EXPECT_FALSE(fs::exists(dir_ / "~TMP0.PCX"));
   const Bytes printed = read_bytes(dir_ / "LPT1.OUT");
-  const std::string init = "\x1B" "E" "\x1B*t75R" "\x1B*r0A";
+  const std::string init =
+      "\x1B"
+      "E"
+      "\x1B*t75R"
+      "\x1B*r0A";
   const std::string begin = "\x1B*b80W";
   const std::string end = "\x1B*rB\x0C";
   ASSERT_EQ(printed.size(), init.size() + 337 * (begin.size() + 80) + end.size());

@@ -31,8 +31,8 @@ class ProgramRun : public ::testing::Test {
   }
 
   // Runs program with its arguments in the program directory (or dir), with the script.
-  Finished run(const fs::path& program, const std::vector<std::string>& arguments, const std::string& script,
-               fs::path dir = {}) {
+  Finished run(const fs::path& program, const std::vector<std::string>& arguments,
+               const std::string& script, fs::path dir = {}) {
     return run_program(dir.empty() ? directory_ : dir, program, arguments, script);
   }
 
@@ -52,7 +52,9 @@ class ProgramRun : public ::testing::Test {
   fs::path directory_;
 };
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 TEST_F(ProgramRun, LauncherStartsMainWhichShowsItsMenuStatusLineAndHelp) {
   const Finished done = run(kBin / "433qvr", {},
@@ -68,7 +70,8 @@ TEST_F(ProgramRun, LauncherStartsMainWhichShowsItsMenuStatusLineAndHelp) {
                             "type \"y\"\n");
 
   EXPECT_EQ(done.exit_code, 0);
-  EXPECT_TRUE(has(done.output, "433QVR Support Drivers V1.2 loaded, starting main application ...")) << done.output;
+  EXPECT_TRUE(has(done.output, "433QVR Support Drivers V1.2 loaded, starting main application ..."))
+      << done.output;
   const std::string start = dump("start.txt");
   EXPECT_TRUE(has(line(start, 1), "Locations")) << start;
   EXPECT_TRUE(has(line(start, 1), "Help = F1"));
@@ -116,10 +119,12 @@ TEST_F(ProgramRun, HelpFileMarkWithBit7SetIsAcceptedAnyOtherEndsTheProgram) {
 // A location imported into dir the way ./run makes the demo one.
 void ProgramRun::import_demo_location(const fs::path& dir) {
   const fs::path transfer = dir / "DEMO.TRN";
-  ASSERT_EQ(run(kBin / "qvrsim", {QVR_SOURCE_DIR "/tools/qvrsim/scenarios/demo.json", "--transfer", transfer.string()},
-                "", dir)
-                .exit_code,
-            0);
+  ASSERT_EQ(
+      run(kBin / "qvrsim",
+          {QVR_SOURCE_DIR "/tools/qvrsim/scenarios/demo.json", "--transfer", transfer.string()}, "",
+          dir)
+          .exit_code,
+      0);
   ASSERT_EQ(run(kBin / "qvrtool", {"import", "DEMO.TRN", "Demo feeder"}, "", dir).exit_code, 0);
 }
 
@@ -152,7 +157,9 @@ TEST_F(ProgramRun, ViewByNumberOpensTheEventDisplayAndLeavingItGivesBackTheMenu)
       .key(keys::alt_letter('E'))
       .text("n7")
       .key(keys::kEnter)
-      .then([&] { graphics_shown = program.console->display().mode() == qvr::platform::VideoMode::Graphics; })
+      .then([&] {
+        graphics_shown = program.console->display().mode() == qvr::platform::VideoMode::Graphics;
+      })
       .text("x")
       .idle(1.0)
       .then([&] {

@@ -7,21 +7,21 @@
 #include <string>
 
 #include "launcher/driver_registers.h"
+#include "launcher/resident_driver.h"
 #include "main/comms/change_parameters_dialog.h"
 #include "main/comms/remote_session.h"
 #include "main/database/data_disk_dialog.h"
 #include "main/database/location_dialogs.h"
 #include "main/display/event_display.h"
 #include "main/display/harmonic_screen.h"
-#include "main/plots/driver_cache_file.h"
-#include "main/plots/summaries.h"
-#include "main/shell/help_viewer.h"
-#include "main/ui/alert.h"
 #include "main/output/default_frequency_dialog.h"
 #include "main/output/print_output.h"
 #include "main/output/printer_setup.h"
-#include "launcher/resident_driver.h"
+#include "main/plots/driver_cache_file.h"
+#include "main/plots/summaries.h"
 #include "main/shell/free_memory.h"
+#include "main/shell/help_viewer.h"
+#include "main/ui/alert.h"
 #include "platform/command_interpreter.h"
 #include "platform/printer_port.h"
 
@@ -44,7 +44,9 @@ bool poll_driver() {
     registers.ax = 0xFF00;
     launcher::call_installed_driver(registers);
     // Done, or the printer is busy: more tries now gain nothing.
-    if (driver == nullptr || driver->background_printer().state() != launcher::PrintState::QueueNotEmpty) break;
+    if (driver == nullptr ||
+        driver->background_printer().state() != launcher::PrintState::QueueNotEmpty)
+      break;
   }
   return driver != nullptr && driver->background_printer().state() != launcher::PrintState::Idle;
 }
@@ -72,8 +74,9 @@ void print_graphics_screen(shell::ShellState& state) {
 
 void printer_setup(shell::ShellState& state) {
   const output::PrintOutput out = print_output(state.program_directory);
-  output::run_printer_setup(state.ui, state.program_directory,
-                            [&out](std::string_view name) { output::save_printer_setup(out, name); });
+  output::run_printer_setup(state.ui, state.program_directory, [&out](std::string_view name) {
+    output::save_printer_setup(out, name);
+  });
 }
 
 // The Locations screens over the shell's state. A change of the active location makes the
@@ -112,8 +115,9 @@ void read_data_disk(shell::ShellState& state) {
 }
 
 void change_default_frequency(shell::ShellState& state) {
-  output::run_default_frequency_dialog(state.ui, state.help.default_frequency_tenths(),
-                                       [&state](int tenths) { return state.help.set_default_frequency(tenths); });
+  output::run_default_frequency_dialog(
+      state.ui, state.help.default_frequency_tenths(),
+      [&state](int tenths) { return state.help.set_default_frequency(tenths); });
 }
 
 // The event display with the program's print, harmonic and help hooks. A default frequency
@@ -129,13 +133,13 @@ void run_display(shell::ShellState& state, display::EventDisplaySettings& settin
       .settings = settings,
       .help_topic = state.run.help_topic,
       .default_frequency_tenths = frequency_tenths,
-      .hooks =
-          {
-              .print_screen = [&state] { print_graphics_screen(state); },
-              .harmonic_screen = {},
-              .show_help = [&state](ui::Context& ui, int topic) { shell::show_help_page(ui, state.help, topic); },
-              .redraw_main_screen = std::move(redraw_main_screen),
-          },
+      .hooks = {
+          .print_screen = [&state] { print_graphics_screen(state); },
+          .harmonic_screen = {},
+          .show_help = [&state](ui::Context& ui,
+                                int topic) { shell::show_help_page(ui, state.help, topic); },
+          .redraw_main_screen = std::move(redraw_main_screen),
+      },
   };
   context.hooks.harmonic_screen = [&context](const display::ShownWaveform& shown) {
     display::run_harmonic_screen(context, shown);
@@ -173,24 +177,39 @@ struct PlotRuntime {
 
 // The event display opened from a trend plot at a start record; it hands the screen back
 // to the plot, which draws its own again.
-void show_plot_event(shell::ShellState& state, display::EventDisplaySettings& settings, int start_record) {
+void show_plot_event(shell::ShellState& state, display::EventDisplaySettings& settings,
+                     int start_record) {
   run_display(state, settings, display::EventRequest::from_plot(start_record), {});
 }
 
 // Summaries -> RMS/Impulse, Frequency and Sensor Plot.
-void show_trend_plot(shell::ShellState& state, plots::PlotChoice choice, std::shared_ptr<PlotRuntime>& runtime,
+void show_trend_plot(shell::ShellState& state, plots::PlotChoice choice,
+                     std::shared_ptr<PlotRuntime>& runtime,
                      display::EventDisplaySettings& settings) {
   if (!runtime) runtime = std::make_shared<PlotRuntime>(state.program_directory);
   PlotRuntime& r = *runtime;
   if (state.run.trend_plot_scale.automatic) r.scale.fixed_limits = false;
   plots::SummariesContext context{
-      state.console, state.ui, state.colours, state.database.paths(), state.active, r.cache,
-      state.run.plot_data_valid, r.summary, r.scale, state.run.help_topic,
+      state.console,
+      state.ui,
+      state.colours,
+      state.database.paths(),
+      state.active,
+      r.cache,
+      state.run.plot_data_valid,
+      r.summary,
+      r.scale,
+      state.run.help_topic,
       plots::SummariesHooks{
-          .select_location = [&state] { if (state.select_location) state.select_location(state); },
-          .view_event = [&state, &settings](int start_record) { show_plot_event(state, settings, start_record); },
+          .select_location =
+              [&state] {
+                if (state.select_location) state.select_location(state);
+              },
+          .view_event = [&state, &settings](
+                            int start_record) { show_plot_event(state, settings, start_record); },
           .print_screen = [&state] { print_graphics_screen(state); },
-          .show_help = [&state](ui::Context& ui, int topic) { shell::show_help_page(ui, state.help, topic); },
+          .show_help = [&state](ui::Context& ui,
+                                int topic) { shell::show_help_page(ui, state.help, topic); },
           .redraw_main_screen = state.redraw_main_screen,
           .present = [&state] { state.console.present(); },
       }};
@@ -206,9 +225,10 @@ void remote_connection(shell::ShellState& state, comms::LinkKind kind, comms::Re
       .ui = state.ui,
       .clock = state.console.clock(),
       .program_directory = state.program_directory,
-      .open_port = [&settings](int port, const platform::SerialSettings& options) {
-        return platform::open_com_port(settings, port, options);
-      },
+      .open_port =
+          [&settings](int port, const platform::SerialSettings& options) {
+            return platform::open_com_port(settings, port, options);
+          },
       .free_space = state.free_space,
       .help_topic = &state.run.help_topic,
       .start_session_clock = [&state] { state.status_line.start_session_clock(); },
@@ -219,7 +239,8 @@ void remote_connection(shell::ShellState& state, comms::LinkKind kind, comms::Re
   const platform::CommandInterpreter interpreter(platform::InterpreterSettings::from_environment());
   auto printer = platform::open_printer_port(settings.value("LPT1").value_or(""), interpreter);
   if (printer) services.printer = printer->get();
-  const comms::SessionOutcome outcome = comms::run_remote_session(services, state.config, kind, run);
+  const comms::SessionOutcome outcome =
+      comms::run_remote_session(services, state.config, kind, run);
   state.run.unit_type = run.link.unit_type;
   if (outcome.transferred_data) {
     state.run.plot_data_valid = false;
@@ -250,7 +271,8 @@ shell::ProgramEnvironment system_environment(const std::filesystem::path& progra
     auto port = platform::open_printer_port(lpt1, interpreter);
     if (!port) {
       errors << "433main: LPT1: " << port.error() << '\n';
-      port = std::unique_ptr<platform::PrinterPort>(std::make_unique<platform::RecordingPrinterPort>());
+      port = std::unique_ptr<platform::PrinterPort>(
+          std::make_unique<platform::RecordingPrinterPort>());
     }
     launcher::install_driver(std::make_unique<launcher::ResidentDriver>(std::move(*port)));
     // The printer setup goes to the driver as soon as it is there.
@@ -269,16 +291,21 @@ void wire_subsystems(shell::ProgramEnvironment& environment) {
   // The link outlives each session: a 432 found once makes later direct links run at 9600.
   auto remote = std::make_shared<comms::RemoteRunState>();
   auto settings = std::make_shared<platform::Settings>(environment.settings);
-  environment.wire_menu = [display_settings, plot_runtime, remote, settings](shell::MenuTable& table) {
-    table.set(shell::kCommunicationsMenu, kModemConnection, [remote, settings](shell::ShellState& state) {
-      remote_connection(state, comms::LinkKind::Modem, *remote, *settings);
-    });
-    table.set(shell::kCommunicationsMenu, kDirectConnection, [remote, settings](shell::ShellState& state) {
-      remote_connection(state, comms::LinkKind::Direct, *remote, *settings);
-    });
-    table.set(shell::kLocationsMenu, kSelectActiveLocation, location_item(database::run_select_location));
+  environment.wire_menu = [display_settings, plot_runtime, remote,
+                           settings](shell::MenuTable& table) {
+    table.set(shell::kCommunicationsMenu, kModemConnection,
+              [remote, settings](shell::ShellState& state) {
+                remote_connection(state, comms::LinkKind::Modem, *remote, *settings);
+              });
+    table.set(shell::kCommunicationsMenu, kDirectConnection,
+              [remote, settings](shell::ShellState& state) {
+                remote_connection(state, comms::LinkKind::Direct, *remote, *settings);
+              });
+    table.set(shell::kLocationsMenu, kSelectActiveLocation,
+              location_item(database::run_select_location));
     table.set(shell::kLocationsMenu, kBackupLocation, location_item(database::run_backup_location));
-    table.set(shell::kLocationsMenu, kRestoreLocation, location_item(database::run_restore_location));
+    table.set(shell::kLocationsMenu, kRestoreLocation,
+              location_item(database::run_restore_location));
     table.set(shell::kLocationsMenu, kRenameLocation, location_item(database::run_rename_location));
     table.set(shell::kLocationsMenu, kDeleteLocation, location_item(database::run_delete_location));
     table.set(shell::kLocationsMenu, kLocationSize, location_item(database::run_location_size));
@@ -292,16 +319,19 @@ void wire_subsystems(shell::ProgramEnvironment& environment) {
     for (auto [item, choice] : {std::pair{kRmsImpulsePlot, plots::PlotChoice::RmsImpulse},
                                 {kFrequencyPlot, plots::PlotChoice::Frequency},
                                 {kSensorPlot, plots::PlotChoice::Sensor}}) {
-      table.set(shell::kSummariesMenu, item, [choice, plot_runtime, display_settings](shell::ShellState& state) {
-        show_trend_plot(state, choice, *plot_runtime, *display_settings);
-      });
+      table.set(shell::kSummariesMenu, item,
+                [choice, plot_runtime, display_settings](shell::ShellState& state) {
+                  show_trend_plot(state, choice, *plot_runtime, *display_settings);
+                });
     }
   };
   environment.wire_state = [display_settings](shell::ShellState& state) {
     // Screen pictures are taken from the console's display.
-    if (launcher::ResidentDriver* driver = launcher::installed_driver()) driver->set_screen(&state.console.display());
+    if (launcher::ResidentDriver* driver = launcher::installed_driver())
+      driver->set_screen(&state.console.display());
     state.select_location = location_item(database::run_select_location);
-    state.show_event = [display_settings](shell::ShellState& s, const shell::EventRequest& request) {
+    state.show_event = [display_settings](shell::ShellState& s,
+                                          const shell::EventRequest& request) {
       show_event(s, request, *display_settings);
     };
   };

@@ -31,7 +31,8 @@ struct Fields {
   ui::EditField* number;
 
   bool holds(const ui::Control& control) const {
-    for (const ui::EditField* f : {direct_string, direct_file, modem_string, modem_file, prefix, number}) {
+    for (const ui::EditField* f :
+         {direct_string, direct_file, modem_string, modem_file, prefix, number}) {
       if (f == &control) return true;
     }
     return false;
@@ -68,7 +69,8 @@ ParametersOutcome run_change_parameters(ui::Context& ui, shell::ConfigRecord& co
   const int kept_topic = help_topic;
   help_topic = kChangeParametersHelpTopic;
 
-  ui::Window window(ui, kWindow, {}, ui::WindowStyle{ui::WindowKind::Dialog, ui::FrameStyle::Single, true});
+  ui::Window window(ui, kWindow, {},
+                    ui::WindowStyle{ui::WindowKind::Dialog, ui::FrameStyle::Single, true});
   window.frame(0, 0, 14, 36, " DIRECT CONNECT ", 10);
   window.frame(0, 37, 19, 73, " MODEM CONNECT ", 48);
   window.frame(1, 1, 7, 35, " Channel Initialization ", 6);
@@ -85,19 +87,20 @@ ParametersOutcome run_change_parameters(ui::Context& ui, shell::ConfigRecord& co
   window.hot_area(18, 12, 22, platform::keys::kF1);
 
   // Made in the Tab order; the option and command buttons are numbered 1 to 23 that way.
-  ui::OptionGroup& direct_init =
-      options(window, {{2, 2}, {4, 2}, {6, 2}}, {"None", "String:", "File:"}, config.direct.init_choice);
+  ui::OptionGroup& direct_init = options(window, {{2, 2}, {4, 2}, {6, 2}},
+                                         {"None", "String:", "File:"}, config.direct.init_choice);
   Fields fields{};
   fields.direct_string = &window.edit_field(4, 14, 20, static_cast<int>(shell::kInitStringWidth),
                                             shell::field_text(config.direct.init_string));
   fields.direct_file = &window.edit_field(6, 14, 13, static_cast<int>(shell::kInitFileNameWidth),
                                           shell::field_text(config.direct.init_file_name));
-  ui::OptionGroup& direct_baud = options(window, {{9, 7}, {10, 7}, {11, 7}, {12, 7}},
-                                         {"1200", "2400", "4800", "9600"}, config.direct.baud_index);
+  ui::OptionGroup& direct_baud =
+      options(window, {{9, 7}, {10, 7}, {11, 7}, {12, 7}}, {"1200", "2400", "4800", "9600"},
+              config.direct.baud_index);
   ui::OptionGroup& direct_port =
       options(window, {{9, 22}, {10, 22}}, {"COM1", "COM2"}, config.direct.port);
-  ui::OptionGroup& modem_init =
-      options(window, {{2, 39}, {4, 39}, {6, 39}}, {"None", "String:", "File:"}, config.modem.init_choice);
+  ui::OptionGroup& modem_init = options(window, {{2, 39}, {4, 39}, {6, 39}},
+                                        {"None", "String:", "File:"}, config.modem.init_choice);
   fields.modem_string = &window.edit_field(4, 51, 20, static_cast<int>(shell::kInitStringWidth),
                                            shell::field_text(config.modem.init_string));
   fields.modem_file = &window.edit_field(6, 51, 13, static_cast<int>(shell::kInitFileNameWidth),
@@ -106,7 +109,8 @@ ParametersOutcome run_change_parameters(ui::Context& ui, shell::ConfigRecord& co
                                         {"1200", "2400", "4800", "9600"}, config.modem.baud_index);
   ui::OptionGroup& modem_port =
       options(window, {{9, 51}, {10, 51}}, {"COM1", "COM2"}, config.modem.port);
-  ui::OptionGroup& dial = options(window, {{9, 63}, {10, 63}}, {"Tone", "Pulse"}, config.dial_method);
+  ui::OptionGroup& dial =
+      options(window, {{9, 63}, {10, 63}}, {"Tone", "Pulse"}, config.dial_method);
   fields.prefix = &window.edit_field(15, 47, 24, static_cast<int>(shell::kPhoneTextWidth),
                                      shell::field_text(config.phone_prefix));
   fields.number = &window.edit_field(17, 47, 24, static_cast<int>(shell::kPhoneTextWidth),

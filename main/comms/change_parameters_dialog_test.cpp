@@ -46,9 +46,9 @@ class ChangeParametersTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  fs::path directory_ = fs::temp_directory_path() /
-                        ("qvr_params_" + std::to_string(::getpid()) + "_" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path directory_ =
+      fs::temp_directory_path() / ("qvr_params_" + std::to_string(::getpid()) + "_" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   platform::DisplayAdapter adapter_;
   ui::testing::ScriptedInput input_;
   ui::Context ui_{adapter_.text(), input_};
@@ -94,7 +94,9 @@ TEST_F(ChangeParametersTest, ShowsTheStoredParametersInTheirFramesAndFields) {
   EXPECT_EQ(cells(s, row(17), col(39), 7), "Number:");
 
   // The stored choices: direct None, 9600, COM1; modem File, 4800, COM2, Pulse.
-  const auto selected = [&](int line, int column) { return s.cell(row(line), col(column) + 1).character == ui::box::kBullet; };
+  const auto selected = [&](int line, int column) {
+    return s.cell(row(line), col(column) + 1).character == ui::box::kBullet;
+  };
   EXPECT_TRUE(selected(2, 2));
   EXPECT_TRUE(selected(12, 7));
   EXPECT_TRUE(selected(9, 22));
@@ -117,22 +119,22 @@ TEST_F(ChangeParametersTest, ShowsTheStoredParametersInTheirFramesAndFields) {
 TEST_F(ChangeParametersTest, OkKeepsOptionsAndTextsForTheRun) {
   // Tab order from "Ok": Cancel, Save, group 1, field 1, field 2, group 2 ...
   input_.keys({keys::kTab, keys::kTab, keys::kTab});  // group 1
-  input_.key(keys::kDown);                             // String
-  input_.key(keys::kTab);                              // field 1
+  input_.key(keys::kDown);                            // String
+  input_.key(keys::kTab);                             // field 1
   input_.text("AT&F");
-  input_.key(keys::kEnter);                            // field 2
+  input_.key(keys::kEnter);  // field 2
   input_.text("chan.ini");
-  input_.key(keys::kEnter);                            // the direct baud group
-  input_.key(keys::kDown);                             // 9600 wraps to 1200
-  input_.key(keys::kTab);                              // group 3
-  input_.key(keys::kUp);                               // COM2
+  input_.key(keys::kEnter);  // the direct baud group
+  input_.key(keys::kDown);   // 9600 wraps to 1200
+  input_.key(keys::kTab);    // group 3
+  input_.key(keys::kUp);     // COM2
   input_.keys({keys::kTab, keys::kTab, keys::kTab, keys::kTab, keys::kTab, keys::kTab});  // group 7
-  input_.key(keys::kDown);                             // Pulse
-  input_.key(keys::kTab);                              // prefix
+  input_.key(keys::kDown);                                                                // Pulse
+  input_.key(keys::kTab);                                                                 // prefix
   input_.text("9,");
-  input_.key(keys::kEnter);                            // number
+  input_.key(keys::kEnter);  // number
   input_.text("555 0134");
-  input_.key(keys::kEnter);                            // Ok
+  input_.key(keys::kEnter);  // Ok
   input_.key(keys::kEnter);
   EXPECT_EQ(run(), ParametersOutcome::Kept);
 

@@ -14,8 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::toupper(static_cast<unsigned char>(x)) ==
                   std::toupper(static_cast<unsigned char>(y));
          });
@@ -32,8 +31,7 @@ std::optional<fs::path> find_file(const fs::path& directory, const std::string& 
   const fs::path exact = directory / name;
   if (fs::is_regular_file(exact, ec)) return exact;
   for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-    if (same_name_ignoring_case(it->path().filename().string(), name) &&
-        it->is_regular_file(ec)) {
+    if (same_name_ignoring_case(it->path().filename().string(), name) && it->is_regular_file(ec)) {
       return it->path();
     }
   }

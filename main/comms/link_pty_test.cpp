@@ -46,13 +46,15 @@ class Simulator {
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
     const std::string program = (fs::path(QVR_BINARY_DIR) / "bin" / "qvrsim").string();
-    const std::string scenario = (fs::path(QVR_SOURCE_DIR) / "tools/qvrsim/scenarios/demo.json").string();
-    std::vector<std::string> args{program, scenario, "--serve", "pty", "--unit", "432", "--calls", "1",
-                                  "--idle-exit", "20"};
+    const std::string scenario =
+        (fs::path(QVR_SOURCE_DIR) / "tools/qvrsim/scenarios/demo.json").string();
+    std::vector<std::string> args{program, scenario,  "--serve", "pty",         "--unit",
+                                  "432",   "--calls", "1",       "--idle-exit", "20"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe_fds[1]);
     FILE* out = ::fdopen(pipe_fds[0], "r");
@@ -102,9 +104,10 @@ TEST(LinkOverPseudoTerminal, DirectLinkStatusAndReleaseAgainstQvrsim) {
       .ui = ui,
       .clock = clock,
       .program_directory = fs::temp_directory_path(),
-      .open_port = [&](int, const platform::SerialSettings& settings) {
-        return platform::open_serial_device(simulator.path(), settings);
-      },
+      .open_port =
+          [&](int, const platform::SerialSettings& settings) {
+            return platform::open_serial_device(simulator.path(), settings);
+          },
   };
   LinkState link;
   shell::ConfigRecord config = shell::default_config();

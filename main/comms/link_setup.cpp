@@ -78,10 +78,10 @@ class LinkAttempt {
   // Opens the port, writes the carriage return every link starts with; false when the port
   // did not open (the comm error flag is then set).
   bool open_port(int port_number, const platform::SerialSettings& settings) {
-    Result<std::unique_ptr<platform::SerialPort>> port = services_.open_port
-                                                             ? services_.open_port(port_number, settings)
-                                                             : Result<std::unique_ptr<platform::SerialPort>>(
-                                                                   make_error("No serial ports."));
+    Result<std::unique_ptr<platform::SerialPort>> port =
+        services_.open_port
+            ? services_.open_port(port_number, settings)
+            : Result<std::unique_ptr<platform::SerialPort>>(make_error("No serial ports."));
     if (!port || *port == nullptr) {
       link_.comm_error = true;
       return false;
@@ -193,8 +193,8 @@ bool LinkAttempt::modem() {
   const int baud = shell::baud_rate(settings.baud_index);
   open_window(kModemWindow, "Initializing Modem at " + std::to_string(baud) + " Baud...");
 
-  if (!open_port(settings.port, {.baud = baud, .watch_clear_to_send = true,
-                                 .clear_to_send_seconds = 1.0})) {
+  if (!open_port(settings.port,
+                 {.baud = baud, .watch_clear_to_send = true, .clear_to_send_seconds = 1.0})) {
     close_window();
     close_port();
     wait_seconds(ui_, services_.clock, kSettle);
@@ -316,8 +316,8 @@ void LinkState::take_identification(const IdentificationRecord& record) {
   unit_432 = record.is_432();
 }
 
-bool establish_link(const LinkServices& services, const shell::ConfigRecord& config,
-                    LinkKind kind, LinkState& link) {
+bool establish_link(const LinkServices& services, const shell::ConfigRecord& config, LinkKind kind,
+                    LinkState& link) {
   release_link(link);  // only one link at a time
   link.window.reset();
   return LinkAttempt(services, config, kind, link).run();
@@ -334,12 +334,18 @@ std::string dial_failure_text(std::string_view result) {
   const char first = result.empty() ? '\0' : result.front();
   switch (first) {
     case '1':
-    case '5': return "";
-    case '3': return "No Answer.";
-    case '6': return "No Dialtone.";
-    case '7': return "Line Busy.";
-    case 'A': return "Call Aborted.";
-    default: return "Modem Not Ready.";
+    case '5':
+      return "";
+    case '3':
+      return "No Answer.";
+    case '6':
+      return "No Dialtone.";
+    case '7':
+      return "Line Busy.";
+    case 'A':
+      return "Call Aborted.";
+    default:
+      return "Modem Not Ready.";
   }
 }
 

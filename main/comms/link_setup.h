@@ -49,16 +49,16 @@ struct LinkServices {
 // unit flag of an earlier identification decides a later direct link's rate.
 struct LinkState {
   std::unique_ptr<platform::SerialPort> port;
-  std::unique_ptr<LinkLine> line;       // over port while it is open
-  std::unique_ptr<ui::Window> window;   // the link window, left open by a successful link
+  std::unique_ptr<LinkLine> line;      // over port while it is open
+  std::unique_ptr<ui::Window> window;  // the link window, left open by a successful link
   LinkKind kind = LinkKind::Direct;
-  bool modem_link = false;          // the modem-link mark: set once a modem call connected
-  bool comm_error = false;          // set when a serial or file operation failed
-  bool transferred_data = false;    // an event transfer filled TEMP.$$$ in this session
-  std::string unit_type = "433";    // "431", "432" or "433"
+  bool modem_link = false;        // the modem-link mark: set once a modem call connected
+  bool comm_error = false;        // set when a serial or file operation failed
+  bool transferred_data = false;  // an event transfer filled TEMP.$$$ in this session
+  std::string unit_type = "433";  // "431", "432" or "433"
   IdentificationRecord identification;
   std::vector<std::uint8_t> identify_reply;  // everything the last identify exchange read
-  bool unit_432 = false;            // the last successful identification found a 432
+  bool unit_432 = false;                     // the last successful identification found a 432
 
   bool is_open() const { return port != nullptr && port->is_open(); }
   // Takes the identification record of an identify reply: unit type and 432 unit flag.
@@ -68,8 +68,8 @@ struct LinkState {
 // Runs a link attempt. True: the port is open, the remote identified and the link window
 // open; false: the port is closed, no window of the attempt is left and the user has been
 // told (or the user pressed Esc).
-bool establish_link(const LinkServices& services, const shell::ConfigRecord& config,
-                    LinkKind kind, LinkState& link);
+bool establish_link(const LinkServices& services, const shell::ConfigRecord& config, LinkKind kind,
+                    LinkState& link);
 
 // Sends the hang-up command "X" and closes the port. Nothing else is sent: on a modem link the
 // call ends when the port closes (the port drops DTR).
@@ -92,7 +92,8 @@ inline constexpr std::string_view kCommError = "Comm Error!";
 inline constexpr std::string_view kCommFailure = "Comm Failure! Check 'Communicate Parameters'.";
 inline constexpr std::string_view kContinueButton = "Press space bar to continue...";
 inline constexpr std::string_view kModemError1 = "Error 1 initializing modem!";
-inline constexpr std::string_view kModemError2 = "Error 2 initializing modem!|Check Modem Parameters.";
+inline constexpr std::string_view kModemError2 =
+    "Error 2 initializing modem!|Check Modem Parameters.";
 inline constexpr std::string_view kDirectEstablished = "Link Established!";
 inline constexpr std::string_view kModemEstablished = "Link Established !";
 inline constexpr std::string_view kPleaseWait = "Please wait...";

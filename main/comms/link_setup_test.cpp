@@ -49,10 +49,9 @@ TEST_F(DirectLinkTest, IdentifiesTheRemoteAndLeavesTheLinkWindowOpen) {
   EXPECT_FALSE(opened_settings_[0].watch_clear_to_send);
 
   // Window rows 10 to 14, columns 17 to 62: texts centred on its lines 2 and 5.
-  EXPECT_EQ(screen().row_text(11).substr(16, 46),
-            "   Establishing Direct Link at 9600 Baud...   ");
-  EXPECT_EQ(screen().row_text(14).substr(16, 46), std::string(14, ' ') + "Link Established!" +
-                                                      std::string(15, ' '));
+  EXPECT_EQ(screen().row_text(11).substr(16, 46), "   Establishing Direct Link at 9600 Baud...   ");
+  EXPECT_EQ(screen().row_text(14).substr(16, 46),
+            std::string(14, ' ') + "Link Established!" + std::string(15, ' '));
   EXPECT_TRUE(recorder_.showed("Press <Esc> to cancel..."));
   EXPECT_EQ(link_.unit_type, "433");
   EXPECT_FALSE(link_.unit_432);
@@ -76,9 +75,9 @@ TEST_F(DirectLinkTest, InitializationTextOfEachChoice) {
     std::string expected;  // between the opening CR and the CAN bytes
   } cases[] = {
       {1, shell::padded_field("ignored", 128), ""},
-      {2, std::string(128, '\0'), ""},            // never set: zero bytes
+      {2, std::string(128, '\0'), ""},                // never set: zero bytes
       {2, shell::padded_field("AB C", 128), "AB C"},  // no carriage return added
-      {3, "", "F\r\n9"},                          // the file, trailing blanks stripped
+      {3, "", "F\r\n9"},                              // the file, trailing blanks stripped
   };
   script_.idle(kPlenty);
   for (const Case& c : cases) {
@@ -227,9 +226,15 @@ TEST_F(ModemLinkTest, DialResults) {
     const char* result;
     const char* message;  // "" for connected
   } cases[] = {
-      {"1\r", ""},           {"10\r", ""},        {"5\r", ""},
-      {"3\r", "No Answer."}, {"6\r", "No Dialtone."}, {"7\r", "Line Busy."},
-      {"A\r", "Call Aborted."}, {"8\r", "Modem Not Ready."}, {"1", "Modem Not Ready."},
+      {"1\r", ""},
+      {"10\r", ""},
+      {"5\r", ""},
+      {"3\r", "No Answer."},
+      {"6\r", "No Dialtone."},
+      {"7\r", "Line Busy."},
+      {"A\r", "Call Aborted."},
+      {"8\r", "Modem Not Ready."},
+      {"1", "Modem Not Ready."},
   };
   for (const Case& c : cases) {
     use_modem({.dial_result = c.result});

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,14 +77,15 @@ class LinkFixture : public ::testing::Test {
           opened_settings_.push_back(settings);
           if (!port_available_) return make_error("no such device");
           auto memory = std::make_unique<platform::MemorySerialPort>(clock_, &clock_, settings);
-          memory->set_peer([this](platform::MemorySerialPort& p, std::span<const std::uint8_t> bytes) {
-            for (const std::uint8_t b : bytes) sent_.push_back({clock_.seconds(), b});
-            if (on_write) on_write(p);
-            if (silent_) return;
-            const std::vector<qvrsim::TimedReply> replies =
-                modem_ ? modem_->receive(bytes) : analyzer_.receive(bytes);
-            for (const qvrsim::TimedReply& r : replies) p.deliver(r.bytes, r.delay_seconds);
-          });
+          memory->set_peer(
+              [this](platform::MemorySerialPort& p, std::span<const std::uint8_t> bytes) {
+                for (const std::uint8_t b : bytes) sent_.push_back({clock_.seconds(), b});
+                if (on_write) on_write(p);
+                if (silent_) return;
+                const std::vector<qvrsim::TimedReply> replies =
+                    modem_ ? modem_->receive(bytes) : analyzer_.receive(bytes);
+                for (const qvrsim::TimedReply& r : replies) p.deliver(r.bytes, r.delay_seconds);
+              });
           port_ = memory.get();
           return std::unique_ptr<platform::SerialPort>(std::move(memory));
         },

@@ -19,11 +19,20 @@ TEST(RemoteClockTexts, DatesGiveRemoteDayNumbersOrNothing) {
     std::optional<std::int32_t> day;
   };
   const Case cases[] = {
-      {"01/01/86", 0},        {"03/01/92", 2251},     {"02/29/92", 2250},
-      {"12/31/99", 5112},     {"01/01/00", 5113},     {"13/45/94", std::nullopt},
-      {"02/29/93", std::nullopt}, {"04/31/94", std::nullopt}, {"12/31/85", std::nullopt},
-      {"00/10/94", std::nullopt}, {"1/2/94", std::nullopt},   {"01-02-94", std::nullopt},
-      {"", std::nullopt},     {"ab/cd/ef", std::nullopt},
+      {"01/01/86", 0},
+      {"03/01/92", 2251},
+      {"02/29/92", 2250},
+      {"12/31/99", 5112},
+      {"01/01/00", 5113},
+      {"13/45/94", std::nullopt},
+      {"02/29/93", std::nullopt},
+      {"04/31/94", std::nullopt},
+      {"12/31/85", std::nullopt},
+      {"00/10/94", std::nullopt},
+      {"1/2/94", std::nullopt},
+      {"01-02-94", std::nullopt},
+      {"", std::nullopt},
+      {"ab/cd/ef", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(remote_day_from_text(c.text), c.day) << c.text;
@@ -36,10 +45,12 @@ TEST(RemoteClockTexts, TimesGiveHundredthsOrNothing) {
     std::optional<std::int32_t> hundredths;
   };
   const Case cases[] = {
-      {"13:05", 4'710'000},  {"13", 4'680'000},       {"23:59:59", 8'639'900},
-      {"0:0:1", 100},        {"24:00", std::nullopt}, {"12:60", std::nullopt},
-      {"12:00:60", std::nullopt}, {"1:2:3:4", std::nullopt}, {"", std::nullopt},
-      {"12:", std::nullopt}, {"ab", std::nullopt},
+      {"13:05", 4'710'000},       {"13", 4'680'000},
+      {"23:59:59", 8'639'900},    {"0:0:1", 100},
+      {"24:00", std::nullopt},    {"12:60", std::nullopt},
+      {"12:00:60", std::nullopt}, {"1:2:3:4", std::nullopt},
+      {"", std::nullopt},         {"12:", std::nullopt},
+      {"ab", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(remote_time_from_text(c.text), c.hundredths) << c.text;
@@ -57,7 +68,8 @@ class RemoteClockTest : public SessionFixture {
  protected:
   // The bytes the program sent after the last set-clock command.
   std::vector<std::uint8_t> set_clock_bytes() const {
-    const auto at = std::find(analyzer_.received.rbegin(), analyzer_.received.rend(), command::kSetClock);
+    const auto at =
+        std::find(analyzer_.received.rbegin(), analyzer_.received.rend(), command::kSetClock);
     if (at == analyzer_.received.rend()) return {};
     return {at.base(), analyzer_.received.end()};
   }
@@ -160,7 +172,8 @@ TEST_F(RemoteClockTest, SiteIdIsSentPaddedAndTheStatusShowsIt) {
   });
   hang_up();
   run_session();
-  const auto at = std::find(analyzer_.received.begin(), analyzer_.received.end(), command::kSetSiteId);
+  const auto at =
+      std::find(analyzer_.received.begin(), analyzer_.received.end(), command::kSetSiteId);
   ASSERT_NE(at, analyzer_.received.end());
   const std::string sent(at + 1, at + 1 + 42);
   EXPECT_EQ(sent, std::string("PLANT 7") + std::string(35, ' '));

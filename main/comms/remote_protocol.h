@@ -26,8 +26,8 @@ namespace qvr::comms {
 namespace timeout {
 inline constexpr double kCancelSettle = 1.0;
 inline constexpr double kModemAttention = 30.0;
-inline constexpr double kIdentifyLink = 7.0;          // identification after the link is up
-inline constexpr double kIdentifyTransfer = 5.0;      // identify before a transfer
+inline constexpr double kIdentifyLink = 7.0;      // identification after the link is up
+inline constexpr double kIdentifyTransfer = 5.0;  // identify before a transfer
 inline constexpr double kIdentifyAfterModeChange = 7.0;
 inline constexpr double kStatus = 7.0;
 inline constexpr double kStatusSettle = 0.5;

@@ -35,9 +35,12 @@ std::string IdentificationRecord::unit_type() const {
 
 std::string IdentificationRecord::version_letter() const {
   switch (bytes[2] >> 4) {
-    case 0xB: return "E";
-    case 0xE: return "V";
-    default: return "";
+    case 0xB:
+      return "E";
+    case 0xE:
+      return "V";
+    default:
+      return "";
   }
 }
 

@@ -26,7 +26,7 @@ namespace qvr::comms {
 
 // Command bytes. The text commands are single letters.
 namespace command {
-inline constexpr std::uint8_t kCancel = 0x18;          // sent twice
+inline constexpr std::uint8_t kCancel = 0x18;  // sent twice
 inline constexpr std::uint8_t kModemAttention = ':';
 inline constexpr std::uint8_t kIdentify = 0xD3;
 inline constexpr std::uint8_t kStatus = 'S';

@@ -71,7 +71,8 @@ Bytes status_bytes(std::uint16_t events_field, std::uint32_t address) {
 }
 
 TEST(StatusRecord, DecodesEveryField) {
-  const std::optional<StatusRecord> s = decode_status(status_bytes(0x0079, 0x500600 + 4587 * 37 + 4586));
+  const std::optional<StatusRecord> s =
+      decode_status(status_bytes(0x0079, 0x500600 + 4587 * 37 + 4586));
   ASSERT_TRUE(s);
   EXPECT_TRUE(s->monitoring_off);
   EXPECT_EQ(s->active_setup, 3);
@@ -89,8 +90,8 @@ TEST(StatusRecord, EventsAndMemoryLimits) {
     std::uint32_t address;
     int percent;
   } cases[] = {
-      {0, 1},                       // below the first event
-      {0x500600, 1},                // empty memory
+      {0, 1},         // below the first event
+      {0x500600, 1},  // empty memory
       {0x500600 + 4587 * 2 - 1, 1},
       {0x500600 + 4587 * 2, 2},
       {0x500600 + 4587 * 150, 100},

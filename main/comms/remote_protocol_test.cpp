@@ -16,7 +16,8 @@ class RemoteProtocolTest : public ::testing::Test {
   RemoteProtocolTest() {
     port_.set_peer([this](platform::MemorySerialPort& p, std::span<const std::uint8_t> bytes) {
       sent_.insert(sent_.end(), bytes.begin(), bytes.end());
-      for (const qvrsim::TimedReply& r : analyzer_.receive(bytes)) p.deliver(r.bytes, r.delay_seconds);
+      for (const qvrsim::TimedReply& r : analyzer_.receive(bytes))
+        p.deliver(r.bytes, r.delay_seconds);
     });
     line_.set_beep([this] { ++beeps_; });
   }
@@ -24,9 +25,10 @@ class RemoteProtocolTest : public ::testing::Test {
   platform::VirtualClock clock_;
   platform::MemorySerialPort port_{clock_, &clock_};
   bool comm_error_ = false;
-  LinkLine line_{port_, clock_,
-                 [](double) { return std::optional<platform::InputEvent>{platform::InputKind::Quit}; },
-                 comm_error_};
+  LinkLine line_{
+      port_, clock_,
+      [](double) { return std::optional<platform::InputEvent>{platform::InputKind::Quit}; },
+      comm_error_};
   qvrsim::RemoteAnalyzer analyzer_{qvrsim::RemoteProfile{
       .unit_type = "432",
       .site_id = "MAIN SUBSTATION",
@@ -120,9 +122,10 @@ TEST_F(RemoteProtocolTest, DiskTransferReplyMustBeTheSingleByteD6) {
       p.deliver(c.reply, 0.1);
     });
     bool error = false;
-    LinkLine line(port, clock_,
-                  [](double) { return std::optional<platform::InputEvent>{platform::InputKind::Quit}; },
-                  error);
+    LinkLine line(
+        port, clock_,
+        [](double) { return std::optional<platform::InputEvent>{platform::InputKind::Quit}; },
+        error);
     EXPECT_EQ(request_disk_transfer(line), c.data) << c.reply.size();
   }
 }

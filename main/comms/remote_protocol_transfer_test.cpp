@@ -37,14 +37,18 @@ class RemoteTransferTest : public ::testing::Test {
   RemoteTransferTest() {
     fs::create_directories(directory_);
     port_.set_peer([this](platform::MemorySerialPort& p, std::span<const std::uint8_t> bytes) {
-      for (const qvrsim::TimedReply& r : analyzer_.receive(bytes)) p.deliver(r.bytes, r.delay_seconds);
+      for (const qvrsim::TimedReply& r : analyzer_.receive(bytes))
+        p.deliver(r.bytes, r.delay_seconds);
     });
     script_.idle(100000);
   }
   ~RemoteTransferTest() override { fs::remove_all(directory_); }
 
   ReceiveResult receive(bool into_file) {
-    XmodemLink xmodem{.line = line_.waiter(), .ctrl_x = ctrl_x_, .baud = 9600, .unit_type = "433",
+    XmodemLink xmodem{.line = line_.waiter(),
+                      .ctrl_x = ctrl_x_,
+                      .baud = 9600,
+                      .unit_type = "433",
                       .comm_error = &comm_error_};
     ReceiveOptions options;
     options.into_file = into_file;
@@ -53,9 +57,9 @@ class RemoteTransferTest : public ::testing::Test {
     return xmodem_receive(xmodem, ui_, options);
   }
 
-  fs::path directory_ = fs::temp_directory_path() /
-                        ("qvr_transfer_" + std::to_string(::getpid()) + "_" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path directory_ =
+      fs::temp_directory_path() / ("qvr_transfer_" + std::to_string(::getpid()) + "_" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   database::LocationPaths paths_{directory_};
   platform::VirtualClock clock_;
   platform::DisplayAdapter adapter_;
@@ -80,7 +84,8 @@ TEST_F(RemoteTransferTest, EventMemoryArrivesAsTheTransferFileDataArea) {
   const std::vector<std::uint8_t>& memory = analyzer_.profile().memory;
   EXPECT_EQ(result.block_count, static_cast<int>(3 + (memory.size() + 127) / 128));
   std::ifstream in(paths_.transfer_file(), std::ios::binary);
-  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in),
+                                       std::istreambuf_iterator<char>()};
   ASSERT_GE(file.size(), 256 + memory.size());
   EXPECT_TRUE(std::equal(memory.begin(), memory.end(), file.begin() + 256));
   EXPECT_FALSE(analyzer_.transfer_running());

@@ -55,14 +55,20 @@ void alert_at(ui::Context& ui, std::string_view text, const ui::Rect& where,
 
 std::vector<ui::Menu> session_menus() {
   return {
-      {"Events", 1,
+      {"Events",
+       1,
        {{"Transfer Events From Memory", 22},
         {"Transfer Events From Disk", 22},
         {"-"},
         {"Delete All Events In Memory", 8},
         {"Change Auto Transfer To Disk", 1}}},
-      {"Setups", 1,
-       {{"Main Channel", 1}, {"Sensor Channel", 1}, {"-"}, {"Change 432 Site I.D.", 1}, {"Set 432 Clock", 5}}},
+      {"Setups",
+       1,
+       {{"Main Channel", 1},
+        {"Sensor Channel", 1},
+        {"-"},
+        {"Change 432 Site I.D.", 1},
+        {"Set 432 Clock", 5}}},
       {"Hang-up", 1, {{"Yes: Confirm", 1}, {"No: Cancel", 1}}},
   };
 }
@@ -145,25 +151,37 @@ void RemoteSession::dispatch(const ui::MenuChoice& choice) {
   namespace m = session_menu;
   if (choice.menu == m::kEvents) {
     switch (choice.item) {
-      case m::kTransferFromMemory: transfer_events(false); break;
+      case m::kTransferFromMemory:
+        transfer_events(false);
+        break;
       case m::kTransferFromDisk:
         if (only_432()) transfer_events(true);
         break;
-      case m::kDeleteAllEvents: delete_all_events(); break;
-      case m::kChangeAutoTransfer: change_auto_transfer_mode(); break;
-      default: break;
+      case m::kDeleteAllEvents:
+        delete_all_events();
+        break;
+      case m::kChangeAutoTransfer:
+        change_auto_transfer_mode();
+        break;
+      default:
+        break;
     }
   } else if (choice.menu == m::kSetups) {
     switch (choice.item) {
-      case m::kMainChannel: edit_setups(SetupsItem::MainChannel); break;
-      case m::kSensorChannel: edit_setups(SetupsItem::SensorChannel); break;
+      case m::kMainChannel:
+        edit_setups(SetupsItem::MainChannel);
+        break;
+      case m::kSensorChannel:
+        edit_setups(SetupsItem::SensorChannel);
+        break;
       case m::kChangeSiteId:
         if (only_432()) run_change_site_id(*this);
         break;
       case m::kSetClock:
         if (only_432()) run_set_remote_clock(*this);
         break;
-      default: break;
+      default:
+        break;
     }
   } else if (choice.menu == m::kHangUp && choice.item == m::kYesConfirm) {
     end_session(SessionEnd::HungUp);
@@ -321,8 +339,9 @@ void RemoteSession::edit_setups(SetupsItem item) {
   }
 }
 
-SessionOutcome run_remote_session(const SessionServices& services, const shell::ConfigRecord& config,
-                                  LinkKind kind, RemoteRunState& run) {
+SessionOutcome run_remote_session(const SessionServices& services,
+                                  const shell::ConfigRecord& config, LinkKind kind,
+                                  RemoteRunState& run) {
   LinkServices link_services{
       .ui = services.ui,
       .clock = services.clock,

@@ -68,8 +68,9 @@ struct SessionOutcome {
 };
 
 // Establishes the link of the given kind, runs the session, releases the link.
-SessionOutcome run_remote_session(const SessionServices& services, const shell::ConfigRecord& config,
-                                  LinkKind kind, RemoteRunState& run);
+SessionOutcome run_remote_session(const SessionServices& services,
+                                  const shell::ConfigRecord& config, LinkKind kind,
+                                  RemoteRunState& run);
 
 // The session while it runs, for the screens it opens (setups, clock, site I.D.).
 class RemoteSession {

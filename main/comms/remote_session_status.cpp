@@ -41,7 +41,8 @@ RemoteStatusWindow::RemoteStatusWindow(ui::Context& ui, const std::string& unit_
   window_.text(9, kLabelColumn, "Site I.D.:");
 }
 
-void RemoteStatusWindow::show(const RemoteStatus& remote, const IdentificationRecord& identification,
+void RemoteStatusWindow::show(const RemoteStatus& remote,
+                              const IdentificationRecord& identification,
                               const std::string& unit_type) {
   ui::Window& w = window_;
   const StatusRecord& status = remote.status;

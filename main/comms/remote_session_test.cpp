@@ -26,7 +26,8 @@ TEST_F(RemoteSessionTest, StartShowsTheStatusWindowMenuAndLinkLineAndHangUpRelea
   link();
   script_.idle(5).then([&] {
     save_png("remote_session_status.png");
-    EXPECT_EQ(row(10).substr(2, 34).find("REMOTE 432's STATUS") != std::string::npos, true) << screen();
+    EXPECT_EQ(row(10).substr(2, 34).find("REMOTE 432's STATUS") != std::string::npos, true)
+        << screen();
     EXPECT_EQ(cells(12, 4, 29), "Monitoring: On  Active Setup:");
     EXPECT_EQ(cells(12, 33, 2), " 2");
     EXPECT_EQ(cells(13, 4, 21), "Main Channels Active:");
@@ -161,7 +162,8 @@ TEST_F(RemoteSessionTest, TransferFromMemoryWritesTheTransferFileAndMovesTheDead
   ASSERT_EQ(stored.size(), 256u + 3 * kBlockDataBytes);
   const std::vector<BlockData> blocks = analyzer_.blocks();
   for (std::size_t k = 3; k < 6; ++k) {
-    EXPECT_TRUE(std::equal(blocks[k].begin(), blocks[k].end(), stored.begin() + 256 + static_cast<long>((k - 3) * kBlockDataBytes)));
+    EXPECT_TRUE(std::equal(blocks[k].begin(), blocks[k].end(),
+                           stored.begin() + 256 + static_cast<long>((k - 3) * kBlockDataBytes)));
   }
 }
 
@@ -218,9 +220,13 @@ TEST_F(RemoteSessionTest, FailedTransfersLeaveNoTransferFileAndTellWhy) {
   };
   const Case cases[] = {
       {"identify unanswered", [](auto& a) { a.answers_identify = false; }, false, "", true},
-      {"remote cancels", [](auto& a) { a.cancels_transfer = true; }, false, "Cancelled by Remote.", true},
-      {"disk reply D6h and more", [](auto& a) { a.disk_reply = {command::kDiskDataFollows, 0x00}; }, true,
-       "No data available from", false},
+      {"remote cancels", [](auto& a) { a.cancels_transfer = true; }, false, "Cancelled by Remote.",
+       true},
+      {"disk reply D6h and more",
+       [](auto& a) {
+         a.disk_reply = {command::kDiskDataFollows, 0x00};
+       },
+       true, "No data available from", false},
       {"no disk reply", [](auto& a) { a.disk_reply = {}; }, true, "No data available from", false},
   };
   for (const Case& c : cases) {
@@ -338,7 +344,8 @@ TEST_F(RemoteSessionTest, AutoTransferChangeSendsTheOtherModeAndTheStatusShowsIt
 
 TEST_F(RemoteSessionTest, DirectConnectionRunsLinkSessionAndReleaseAndClocksTheSession) {
   services_ = std::make_unique<SessionServices>(services());
-  services_->open_port = [&](int, const platform::SerialSettings&) -> Result<std::unique_ptr<platform::SerialPort>> {
+  services_->open_port =
+      [&](int, const platform::SerialSettings&) -> Result<std::unique_ptr<platform::SerialPort>> {
     auto port = std::make_unique<platform::MemorySerialPort>(clock_, &clock_);
     analyzer_.attach(*port);
     return std::unique_ptr<platform::SerialPort>(std::move(port));

@@ -8,12 +8,12 @@
 
 #include <cstdint>
 #include <deque>
-#include <initializer_list>
-#include <string_view>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "main/comms/remote_session.h"
@@ -22,8 +22,8 @@
 #include "platform/display_adapter.h"
 #include "platform/headless_presenter.h"
 #include "platform/key_codes.h"
-#include "platform/serial_port.h"
 #include "platform/program_script.h"
+#include "platform/serial_port.h"
 #include "platform/virtual_clock.h"
 
 namespace qvr::comms::testing {
@@ -41,7 +41,7 @@ class SimulatedAnalyzer {
   int events = 12;
   std::uint32_t end_address = kFirstEventAddress + 3 * kBytesPerPercent;
   std::string site_id = "SUBSTATION 4 FEEDER 2";
-  std::int32_t last_auto_day = 3261;            // 12/06/94
+  std::int32_t last_auto_day = 3261;  // 12/06/94
   std::int32_t last_auto_time = 13 * 360000 + 5 * 6000;
   std::int32_t clock_day = 3261;
   std::int32_t clock_time = 8 * 360000 + 30 * 6000 + 15 * 100 + 42;
@@ -81,7 +81,7 @@ class SimulatedAnalyzer {
     BlockData& first = result[0];
     std::fill(first.begin(), first.end(), 0);
     first[7] = static_cast<std::uint8_t>(transfer_blocks);
-    first[25] = 3;   // events for the free-space check
+    first[25] = 3;  // events for the free-space check
     first[28] = 0x0A;
     first[29] = 0x1B;
     first[31] = 0x02;
@@ -92,7 +92,8 @@ class SimulatedAnalyzer {
   enum class Expect { Command, SetClock, SiteId, Xmodem };
 
   static void be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out.push_back(static_cast<std::uint8_t>(v >> shift));
   }
   std::vector<std::uint8_t> identify_reply() const {
     return {0xE3, 0x00, 0xB2, 0x13, flags, 0, 0, 0, 0x11, 0x22, 0x33};
@@ -142,7 +143,8 @@ class SimulatedAnalyzer {
       case Expect::Xmodem:
         xmodem_byte(port, b);
         return;
-      case Expect::Command: break;
+      case Expect::Command:
+        break;
     }
     // The echo of the identify reply that acknowledges a transfer request.
     if (echo_at_ < echo_.size() && b == echo_[echo_at_]) {
@@ -173,9 +175,15 @@ class SimulatedAnalyzer {
         end_address = kFirstEventAddress;
         reply(port, {0x06, 0x06, 0x06});
         return;
-      case 0xDA: flags = static_cast<std::uint8_t>(flags | 0x01); return;
-      case 0xDB: flags = static_cast<std::uint8_t>(flags & ~0x01); return;
-      case 0x09: reply(port, {0, 0, 0}); return;
+      case 0xDA:
+        flags = static_cast<std::uint8_t>(flags | 0x01);
+        return;
+      case 0xDB:
+        flags = static_cast<std::uint8_t>(flags & ~0x01);
+        return;
+      case 0x09:
+        reply(port, {0, 0, 0});
+        return;
       case 0xD4:
         ++memory_transfers;
         reply(port, {0x06, 0x06, 0x06});
@@ -201,7 +209,8 @@ class SimulatedAnalyzer {
         expect_ = Expect::SiteId;
         argument_.clear();
         return;
-      default: return;  // CAN, "X", the carriage return of the opening, echo leftovers
+      default:
+        return;  // CAN, "X", the carriage return of the opening, echo leftovers
     }
   }
 
@@ -213,7 +222,8 @@ class SimulatedAnalyzer {
   }
   void send_block(platform::MemorySerialPort& port, int k) {
     current_ = k;
-    port.deliver(encode_block(k & 0xFF, data_[static_cast<std::size_t>(k - 1)], CheckMode::Crc), 0.01);
+    port.deliver(encode_block(k & 0xFF, data_[static_cast<std::size_t>(k - 1)], CheckMode::Crc),
+                 0.01);
   }
   void xmodem_byte(platform::MemorySerialPort& port, std::uint8_t b) {
     if (current_ == 0) {
@@ -258,7 +268,8 @@ class SessionFixture : public ::testing::Test {
  protected:
   SessionFixture() {
     directory_ = fs::path(::testing::TempDir()) /
-                 ("remote_session_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("remote_session_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(directory_);
     fs::create_directories(directory_);
     ui_.on_beep = [this] { ++beeps_; };
@@ -277,7 +288,8 @@ class SessionFixture : public ::testing::Test {
     state.line->set_beep([this] { ui_.beep(); });
     state.modem_link = modem;
     state.kind = modem ? LinkKind::Modem : LinkKind::Direct;
-    const std::vector<std::uint8_t> reply = {0xE3, 0x00, 0xB2, 0x13, analyzer_.flags, 0, 0, 0, 0x11, 0x22, 0x33};
+    const std::vector<std::uint8_t> reply = {0xE3, 0x00, 0xB2, 0x13, analyzer_.flags, 0, 0,
+                                             0,    0x11, 0x22, 0x33};
     state.identify_reply = reply;
     state.take_identification(IdentificationRecord::from(reply));
   }
@@ -318,7 +330,9 @@ class SessionFixture : public ::testing::Test {
   }
   bool shows(std::string_view text) const { return screen().find(text) != std::string::npos; }
   // Row r from column c, n characters.
-  std::string cells(int r, int c, int n) const { return row(r).substr(static_cast<std::size_t>(c - 1), static_cast<std::size_t>(n)); }
+  std::string cells(int r, int c, int n) const {
+    return row(r).substr(static_cast<std::size_t>(c - 1), static_cast<std::size_t>(n));
+  }
   void save_png(const std::string& name) const {
     const fs::path out = fs::path(QVR_BINARY_DIR) / "test-pictures";
     fs::create_directories(out);

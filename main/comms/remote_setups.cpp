@@ -91,7 +91,8 @@ void edit_setups(RemoteSetupsServices& services, SetupsCache& cache, EditorKind 
   const std::vector<std::uint8_t> recompiled = recompile_setups(*data, *block);
   if (outcome.send_needed) {
     announce_setups(services.line);
-    const SendResult sent = xmodem_send(services.xmodem, services.ui, recompiled, kSetupsXmodemBlocks);
+    const SendResult sent =
+        xmodem_send(services.xmodem, services.ui, recompiled, kSetupsXmodemBlocks);
     if (sent.success) {
       cache.block = recompiled;
     } else {

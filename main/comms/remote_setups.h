@@ -37,12 +37,12 @@ struct SetupsCache {
 // What the setups items need from the remote session.
 struct RemoteSetupsServices {
   ui::Context& ui;
-  LinkLine& line;          // the open link
-  XmodemLink& xmodem;      // XMODEM over the same line
-  std::string unit_type;   // "431", "432" or "433"
+  LinkLine& line;         // the open link
+  XmodemLink& xmodem;     // XMODEM over the same line
+  std::string unit_type;  // "431", "432" or "433"
   int& help_topic;
-  int& active_setup;       // from the status record, 1 to 16; the main setups editor pages it
-  platform::PrinterPort* printer = nullptr;  // LPT1
+  int& active_setup;  // from the status record, 1 to 16; the main setups editor pages it
+  platform::PrinterPort* printer = nullptr;   // LPT1
   std::function<void()> refresh_status = {};  // the session's status refresh
   // Told when an XMODEM reception succeeded (the session's inactivity deadline moves).
   std::function<void(double now_seconds)> on_transfer_success = {};

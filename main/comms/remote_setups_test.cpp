@@ -54,8 +54,8 @@ class RemoteSetupsTest : public ::testing::Test {
   int refreshes_ = 0;
   int beeps_ = 0;
   platform::RecordingPrinterPort printer_;
-  RemoteSetupsServices services_{ui_, line_, xmodem_, "432", help_topic_, active_setup_, &printer_,
-                                 [this] { ++refreshes_; }};
+  RemoteSetupsServices services_{ui_,         line_,         xmodem_,   "432",
+                                 help_topic_, active_setup_, &printer_, [this] { ++refreshes_; }};
   std::vector<std::uint8_t> block_ = remote_block();
   testing::SetupsRemote remote_{block_};
   SetupsCache cache_;
@@ -90,8 +90,8 @@ TEST_F(RemoteSetupsTest, PagingFrom16To1ActivatesSetup1WithoutSendingAndTheBlock
 TEST_F(RemoteSetupsTest, ASavedChannelIsRecompiledAndSentBackAsTenBlocks) {
   input_.key('D');
   input_.keys({keys::kDown, keys::kDown, keys::kDown, keys::kDown});  // D: I5 -> VH
-  input_.click(21, 58);  // "Save"
-  input_.click(20, 45);  // "Activate"
+  input_.click(21, 58);                                               // "Save"
+  input_.click(20, 45);                                               // "Activate"
   edit_main_setups(services_, cache_);
   EXPECT_EQ(remote_.commands, "HE<D6>");
   ASSERT_EQ(remote_.received.size(), kSetupsBlockBytes);
@@ -125,7 +125,8 @@ TEST_F(RemoteSetupsTest, ASilentRemoteGivesSetupsDataInvalidAndNoEditor) {
   EXPECT_TRUE(showed(kTooManyRetries));
   EXPECT_FALSE(showed("Main Setups"));
   EXPECT_FALSE(cache_.valid());
-  EXPECT_FALSE(showed(kRequestingSetups) && screen_.row_text(15).find("Requesting") != std::string::npos);
+  EXPECT_FALSE(showed(kRequestingSetups) &&
+               screen_.row_text(15).find("Requesting") != std::string::npos);
 }
 
 TEST_F(RemoteSetupsTest, AShortAnswerIsNotEditedAndALongOneIsUsedOnce) {

@@ -98,9 +98,9 @@ class SetupsRemote {
  public:
   explicit SetupsRemote(std::vector<std::uint8_t> block) : block_(std::move(block)) {}
 
-  bool answer_h = true;        // false: stays silent after "H"
-  int blocks_to_send = 10;     // of the block's 128-byte pieces
-  bool cancel_receiving = false;  // answers the first block sent to it with CAN CAN
+  bool answer_h = true;                // false: stays silent after "H"
+  int blocks_to_send = 10;             // of the block's 128-byte pieces
+  bool cancel_receiving = false;       // answers the first block sent to it with CAN CAN
   std::vector<std::uint8_t> received;  // the data of the blocks it took after "E"
   std::vector<int> activated;          // setup bytes after D6h
   std::string commands;                // the command letters and bytes seen outside XMODEM
@@ -173,8 +173,8 @@ class SetupsRemote {
             out(cancel);
             mode_ = Mode::Commands;
           } else {
-            std::optional<ReceivedBlock> block = decode_block(
-                std::span<const std::uint8_t>(incoming_).subspan(1), CheckMode::Crc);
+            std::optional<ReceivedBlock> block =
+                decode_block(std::span<const std::uint8_t>(incoming_).subspan(1), CheckMode::Crc);
             if (block) received.insert(received.end(), block->data.begin(), block->data.end());
             out(block ? kAck : kNak);
           }

@@ -67,11 +67,16 @@ std::uint8_t channel_byte_for(int range_code) {
 
 RawLimits raw_limits(SetupValue value) {
   switch (value) {
-    case SetupValue::HighLimit: return {10, 7240};
-    case SetupValue::LowLimit: return {0, 7240};
-    case SetupValue::Sensitivity: return {10, 7240};
-    case SetupValue::Impulse: return {240, 61200};
-    case SetupValue::Wave: return {20, 7240};
+    case SetupValue::HighLimit:
+      return {10, 7240};
+    case SetupValue::LowLimit:
+      return {0, 7240};
+    case SetupValue::Sensitivity:
+      return {10, 7240};
+    case SetupValue::Impulse:
+      return {240, 61200};
+    case SetupValue::Wave:
+      return {20, 7240};
   }
   return {0, 0};
 }
@@ -125,7 +130,7 @@ std::optional<SetupsData> interpret_setups(ByteView block) {
       for (std::size_t v = 0; v < kSetupValueCount; ++v) {
         const std::size_t word = at + kValueOffsets[v] + 2 * c;
         channel.raw[v] = static_cast<SetupValue>(v) == SetupValue::Impulse ? block.be16(word)
-                                                                            : block.be16s(word);
+                                                                           : block.be16s(word);
       }
     }
   }
@@ -133,7 +138,8 @@ std::optional<SetupsData> interpret_setups(ByteView block) {
 }
 
 std::vector<std::uint8_t> recompile_setups(const SetupsData& data, ByteView block) {
-  std::vector<std::uint8_t> out(block.data(), block.data() + std::min(block.size(), kSetupsBlockBytes));
+  std::vector<std::uint8_t> out(block.data(),
+                                block.data() + std::min(block.size(), kSetupsBlockBytes));
   out.resize(kSetupsBlockBytes, 0);
   put_be16(out, kSensorStatusOffset, data.sensor_status);
   for (int i = 0; i < kSensorChannelCount; ++i) {
@@ -154,8 +160,9 @@ std::vector<std::uint8_t> recompile_setups(const SetupsData& data, ByteView bloc
       for (std::size_t v = 0; v < kSetupValueCount; ++v) {
         const std::size_t word = at + kValueOffsets[v] + 2 * c;
         const int raw = channel.raw[v];
-        put_be16(out, word, static_cast<SetupValue>(v) == SetupValue::Impulse ? unsigned_word(raw)
-                                                                              : signed_word(raw));
+        put_be16(out, word,
+                 static_cast<SetupValue>(v) == SetupValue::Impulse ? unsigned_word(raw)
+                                                                   : signed_word(raw));
       }
     }
   }

@@ -17,19 +17,20 @@ std::vector<std::uint8_t> patterned_block() {
 
 TEST(SetupBlock, FieldsAreReadBigEndianFromTheirPlaces) {
   std::vector<std::uint8_t> block(kSetupsBlockBytes, 0);
-  block[128] = 0x00, block[129] = 0x05;                       // sensors 1 and 3 on
-  const std::size_t sensor2 = 132 + 12;                       // span -2, zero 300, "DEG F ", 25
+  block[128] = 0x00, block[129] = 0x05;  // sensors 1 and 3 on
+  const std::size_t sensor2 = 132 + 12;  // span -2, zero 300, "DEG F ", 25
   block[sensor2] = 0xFF, block[sensor2 + 1] = 0xFE;
   block[sensor2 + 2] = 0x01, block[sensor2 + 3] = 0x2C;
-  for (std::size_t i = 0; i < 6; ++i) block[sensor2 + 4 + i] = static_cast<std::uint8_t>("DEG F "[i]);
+  for (std::size_t i = 0; i < 6; ++i)
+    block[sensor2 + 4 + i] = static_cast<std::uint8_t>("DEG F "[i]);
   block[sensor2 + 11] = 25;
   const std::size_t setup16 = 228 + 15 * 64;
-  block[setup16 + 1] = 0xA1;                                  // B on I30
-  block[setup16 + 5] = 15;                                    // 1.5 Hz
-  block[setup16 + 8 + 2] = 0xEF, block[setup16 + 8 + 3] = 0x10;   // impulse B 61200, unsigned
-  block[setup16 + 16 + 2] = 0xFF, block[setup16 + 16 + 3] = 0xEC; // wave B -20, signed
-  block[setup16 + 24 + 6] = 0x13, block[setup16 + 24 + 7] = 0x88; // high D 5000
-  block[setup16 + 46] = 0x00, block[setup16 + 47] = 0x64;         // sensitivity D 100
+  block[setup16 + 1] = 0xA1;                                       // B on I30
+  block[setup16 + 5] = 15;                                         // 1.5 Hz
+  block[setup16 + 8 + 2] = 0xEF, block[setup16 + 8 + 3] = 0x10;    // impulse B 61200, unsigned
+  block[setup16 + 16 + 2] = 0xFF, block[setup16 + 16 + 3] = 0xEC;  // wave B -20, signed
+  block[setup16 + 24 + 6] = 0x13, block[setup16 + 24 + 7] = 0x88;  // high D 5000
+  block[setup16 + 46] = 0x00, block[setup16 + 47] = 0x64;          // sensitivity D 100
 
   const std::optional<SetupsData> data = interpret_setups(block);
   ASSERT_TRUE(data);
@@ -78,7 +79,8 @@ TEST(SetupBlock, ValuesOutsideTheirWordsArePulledToTheEnds) {
   data.sensor(1).span = 99999;
   data.sensor(1).zero = -99999;
   data.main_setup(1).channels[0].raw[static_cast<std::size_t>(SetupValue::Impulse)] = -1;
-  const std::vector<std::uint8_t> out = recompile_setups(data, std::vector<std::uint8_t>(kSetupsBlockBytes));
+  const std::vector<std::uint8_t> out =
+      recompile_setups(data, std::vector<std::uint8_t>(kSetupsBlockBytes));
   EXPECT_EQ(ByteView(out).be16s(132), 32767);
   EXPECT_EQ(ByteView(out).be16s(134), -32768);
   EXPECT_EQ(ByteView(out).be16(236), 0);

@@ -37,8 +37,8 @@ struct ShownValues {
   }
   // Another range with the raw values kept.
   void change_range(int new_range) {
-    const double factor = static_cast<double>(setup_range(range).divisor) /
-                          setup_range(new_range).divisor;
+    const double factor =
+        static_cast<double>(setup_range(range).divisor) / setup_range(new_range).divisor;
     for (double& value : values) value *= factor;
     range = new_range;
     limit();
@@ -65,7 +65,8 @@ bool run_channel_editor(SetupEditorContext& editor, MainSetup& setup, int setup_
   window.frame(2, 2, 10, 11, "Range", 4);
   window.frame(2, 13, 9, 33);
   window.text(1, 2, "Setup Number" + number_text(static_cast<long>(setup_number)));
-  for (int i = 0; i < kFieldCount; ++i) window.text(3 + i, 14, kLabels[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < kFieldCount; ++i)
+    window.text(3 + i, 14, kLabels[static_cast<std::size_t>(i)]);
 
   ui::OptionGroup& ranges = window.option_group();
   for (int code = 0; code < kRangeCount; ++code) ranges.add(3 + code, 3, setup_range(code).name);
@@ -93,13 +94,16 @@ bool run_channel_editor(SetupEditorContext& editor, MainSetup& setup, int setup_
   };
   auto take_fields = [&] {
     for (int v = 0; v < kSetupValueCount; ++v) {
-      shown.values[static_cast<std::size_t>(v)] = basic_val(fields[static_cast<std::size_t>(v)]->text());
+      shown.values[static_cast<std::size_t>(v)] =
+          basic_val(fields[static_cast<std::size_t>(v)]->text());
     }
     shown.frequency_hz = basic_val(fields[kSetupValueCount]->text());
     shown.limit();
     show();
   };
-  auto focus_field = [&](int number) { window.set_focus(*fields[static_cast<std::size_t>(number - 1)]); };
+  auto focus_field = [&](int number) {
+    window.set_focus(*fields[static_cast<std::size_t>(number - 1)]);
+  };
 
   window.on_focus_left = [&](ui::Control& left) {
     if (field_number(&left) != 0) take_fields();
@@ -164,7 +168,8 @@ bool run_channel_editor(SetupEditorContext& editor, MainSetup& setup, int setup_
   for (ChannelSetup& c : setup.channels) c.channel_byte = channel_byte_for(c.range_code());
   chosen.channel_byte = channel_byte_for(shown.range);
   for (int v = 0; v < kSetupValueCount; ++v) {
-    chosen.raw[static_cast<std::size_t>(v)] = raw_value(shown.values[static_cast<std::size_t>(v)], shown.range);
+    chosen.raw[static_cast<std::size_t>(v)] =
+        raw_value(shown.values[static_cast<std::size_t>(v)], shown.range);
   }
   setup.frequency_tenths = static_cast<int>(std::lround(shown.frequency_hz * 10));
   return true;

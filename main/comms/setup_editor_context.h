@@ -11,10 +11,10 @@ namespace qvr::comms {
 
 struct SetupEditorContext {
   ui::Context& ui;
-  std::string unit_type = "433";               // "431", "432" or "433", for the titles
-  int& help_topic;                             // F1's page; each window sets its own
-  platform::PrinterPort* printer = nullptr;    // LPT1; none: the print-out reports it
-  PrinterPause pause = [](double) {};          // the program's wait between printer tries
+  std::string unit_type = "433";             // "431", "432" or "433", for the titles
+  int& help_topic;                           // F1's page; each window sets its own
+  platform::PrinterPort* printer = nullptr;  // LPT1; none: the print-out reports it
+  PrinterPause pause = [](double) {};        // the program's wait between printer tries
 };
 
 // How the user left a setups editor. Only Activate recompiles and sends; Exit and Esc leave

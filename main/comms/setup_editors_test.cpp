@@ -32,10 +32,13 @@ SetupsData sample_setups() {
 class SetupEditorsTest : public ::testing::Test {
  protected:
   std::string cells(int row, int column, int count) const {
-    return screen_.row_text(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count));
+    return screen_.row_text(row).substr(static_cast<std::size_t>(column - 1),
+                                        static_cast<std::size_t>(count));
   }
   // A window's inside line as text, from its first inside column.
-  std::string line(int row, int first_column, int width) const { return cells(row, first_column, width); }
+  std::string line(int row, int first_column, int width) const {
+    return cells(row, first_column, width);
+  }
   std::string printed() const { return {printer_.bytes().begin(), printer_.bytes().end()}; }
 
   platform::VirtualClock clock_;
@@ -82,9 +85,11 @@ TEST_F(SetupEditorsTest, PagingWrapsAndExitEscAndActivateLeaveTheirNumbers) {
       {{keys::kUp, keys::kEsc}, 16, EditorEnd::Escape, 1},
       {{keys::kPageDown, keys::kEsc}, 1, EditorEnd::Escape, 16},
       {{keys::kPageUp, keys::kPageUp, keys::kEnter}, 3, EditorEnd::Exit, 3},  // Exit: back
-      {{keys::kUp, keys::kTab, keys::kTab, keys::kTab, keys::kTab, keys::kTab, keys::kTab, keys::kTab,
-        keys::kEnter},
-       16, EditorEnd::Activate, 1},  // Tab goes 4 to 9 and wraps to 1
+      {{keys::kUp, keys::kTab, keys::kTab, keys::kTab, keys::kTab, keys::kTab, keys::kTab,
+        keys::kTab, keys::kEnter},
+       16,
+       EditorEnd::Activate,
+       1},  // Tab goes 4 to 9 and wraps to 1
   };
   for (const auto& c : cases) {
     for (int k : c.keys) input_.key(k);
@@ -127,7 +132,7 @@ TEST_F(SetupEditorsTest, ChannelWindowRescalesOnAnotherRangeAndSavesRawValues) {
     EXPECT_EQ(cells(14, 68, 5), " 5000");
     EXPECT_EQ(cells(17, 68, 5), "24000");
   });
-  input_.keys({keys::kUp, keys::kUp, keys::kUp});  // back to I5
+  input_.keys({keys::kUp, keys::kUp, keys::kUp});                 // back to I5
   input_.keys({keys::kTab, keys::kTab, keys::kTab, keys::kTab});  // field 4: impulse
   input_.then([&] { EXPECT_EQ(help_topic_, kChannelSetupHelpTopic + 4); });
   input_.text("61.2");
@@ -153,7 +158,7 @@ TEST_F(SetupEditorsTest, ChannelWindowRescalesOnAnotherRangeAndSavesRawValues) {
 TEST_F(SetupEditorsTest, ChannelValuesArePulledIntoTheRangeLimits) {
   MainSetup setup = data_.main_setup(1);
   setup.channels[2].channel_byte = 0xA3;  // C on I3K
-  input_.keys({keys::kTab});  // field 1
+  input_.keys({keys::kTab});              // field 1
   input_.text("9999");
   input_.key(keys::kDown);
   input_.text("-5");
@@ -285,12 +290,12 @@ TEST_F(SetupEditorsTest, SensorWindowShowsTheChannelAndPrintsIt) {
 
 TEST_F(SetupEditorsTest, TurningASensorOnMakesActivateSendAndActivate) {
   // Tab from Exit: up arrow; Down there pages back 1 -> 8 -> 7 ... up twice to 3.
-  input_.keys({keys::kTab});           // up arrow
-  input_.keys({keys::kUp, keys::kUp}); // channel 3
+  input_.keys({keys::kTab});            // up arrow
+  input_.keys({keys::kUp, keys::kUp});  // channel 3
   input_.then([&] { EXPECT_EQ(cells(11, 59, 1), "3"); });
   input_.keys({keys::kTab, keys::kTab});  // down arrow, On
-  input_.key(keys::kUp);                   // status on
-  input_.click(20, 45);                    // "Activate"
+  input_.key(keys::kUp);                  // status on
+  input_.click(20, 45);                   // "Activate"
   const EditorOutcome outcome = run_sensor_setups_editor(editor_, data_);
   EXPECT_EQ(data_.sensor_status, 0x0005);
   EXPECT_EQ(outcome.end, EditorEnd::Activate);

@@ -45,13 +45,15 @@ EditorOutcome run_main_setups_editor(SetupEditorContext& editor, SetupsData& dat
   EditorOutcome outcome;
 
   ui::Window window(editor.ui, kWindow, "Remote " + editor.unit_type + " Main Setups");
-  for (std::size_t i = 0; i < kLabels.size(); ++i) window.text(static_cast<int>(i) + 1, 2, kLabels[i]);
+  for (std::size_t i = 0; i < kLabels.size(); ++i)
+    window.text(static_cast<int>(i) + 1, 2, kLabels[i]);
   window.text(9, 2, "Frequency");
   window.text(9, 17, "(All Channels)");
   ui::PushButton& activate = window.button(10, 2, "Activate");
   ui::PushButton& print = window.button(10, 15, "Print");
   ui::PushButton& exit = window.button(10, 25, "Exit");
-  ui::PushButton& down = window.button(1, 18, std::string(1, static_cast<char>(ui::box::kArrowDown)));
+  ui::PushButton& down =
+      window.button(1, 18, std::string(1, static_cast<char>(ui::box::kArrowDown)));
   ui::PushButton& up = window.button(1, 24, std::string(1, static_cast<char>(ui::box::kArrowUp)));
   std::array<ui::PushButton*, kMainChannelCount> channels{};
   for (int c = 0; c < kMainChannelCount; ++c) {
@@ -63,7 +65,8 @@ EditorOutcome run_main_setups_editor(SetupEditorContext& editor, SetupsData& dat
   window.set_cursor_always_shown(true);
 
   auto edit_channel = [&](int channel) {
-    if (run_channel_editor(editor, data.main_setup(shown), shown, channel)) outcome.send_needed = true;
+    if (run_channel_editor(editor, data.main_setup(shown), shown, channel))
+      outcome.send_needed = true;
     editor.help_topic = kMainSetupsHelpTopic;
     show_setup(window, data.main_setup(shown), shown);
   };

@@ -24,7 +24,8 @@ bool send_byte(platform::PrinterPort& printer, std::uint8_t byte, const PrinterP
 
 std::string range_names_text(const MainSetup& setup) {
   std::string text;
-  for (const ChannelSetup& channel : setup.channels) text += setup_range(channel.range_code()).column_text;
+  for (const ChannelSetup& channel : setup.channels)
+    text += setup_range(channel.range_code()).column_text;
   return text;
 }
 

@@ -58,14 +58,16 @@ EditorOutcome run_sensor_setups_editor(SetupEditorContext& editor, SetupsData& d
   ui::PushButton& print = window.button(10, 15, "Print");
   ui::PushButton& exit = window.button(10, 25, "Exit");
   ui::PushButton& up = window.button(1, 21, std::string(1, static_cast<char>(ui::box::kArrowUp)));
-  ui::PushButton& down = window.button(2, 21, std::string(1, static_cast<char>(ui::box::kArrowDown)));
+  ui::PushButton& down =
+      window.button(2, 21, std::string(1, static_cast<char>(ui::box::kArrowDown)));
   ui::OptionGroup& status = window.option_group();
   status.add(3, 10, "On");
   status.add(4, 10, "Off");
   const std::array<int, kFieldCount> lengths{5, 5, 6, 5};
   std::array<ui::EditField*, kFieldCount> fields{};
   for (int i = 0; i < kFieldCount; ++i) {
-    fields[static_cast<std::size_t>(i)] = &window.edit_field(5 + i, 19, 7, lengths[static_cast<std::size_t>(i)]);
+    fields[static_cast<std::size_t>(i)] =
+        &window.edit_field(5 + i, 19, 7, lengths[static_cast<std::size_t>(i)]);
   }
   window.set_default(exit);
   window.set_focus(exit);
@@ -73,14 +75,22 @@ EditorOutcome run_sensor_setups_editor(SetupEditorContext& editor, SetupsData& d
   Stop stop = Stop::Exit;
   auto control_of = [&](Stop s) -> ui::Control& {
     switch (s) {
-      case Stop::Activate: return activate;
-      case Stop::Print: return print;
-      case Stop::Exit: return exit;
-      case Stop::Up: return up;
-      case Stop::Down: return down;
+      case Stop::Activate:
+        return activate;
+      case Stop::Print:
+        return print;
+      case Stop::Exit:
+        return exit;
+      case Stop::Up:
+        return up;
+      case Stop::Down:
+        return down;
       case Stop::On:
-      case Stop::Off: return status;
-      default: return *fields[static_cast<std::size_t>(static_cast<int>(s) - static_cast<int>(Stop::Field1))];
+      case Stop::Off:
+        return status;
+      default:
+        return *fields[static_cast<std::size_t>(static_cast<int>(s) -
+                                                static_cast<int>(Stop::Field1))];
     }
   };
   auto field_number = [&](const ui::Control* control) {

@@ -33,8 +33,7 @@ inline constexpr std::uint16_t kCrcStartValue = 0xFFFF;
 
 // CRC with polynomial 1021h, most significant bit first, no final inversion, computed byte by
 // byte with the shift-and-XOR loop.
-std::uint16_t xmodem_crc(std::span<const std::uint8_t> bytes,
-                         std::uint16_t start = kCrcStartValue);
+std::uint16_t xmodem_crc(std::span<const std::uint8_t> bytes, std::uint16_t start = kCrcStartValue);
 // The sum of the bytes modulo 256.
 std::uint8_t xmodem_checksum(std::span<const std::uint8_t> bytes);
 

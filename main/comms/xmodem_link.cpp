@@ -43,12 +43,17 @@ namespace {
 int next_key(platform::LineWaiter& line) {
   while (std::optional<platform::InputEvent> event = line.take_input()) {
     switch (event->kind) {
-      case platform::InputKind::Key: return event->key;
-      case platform::InputKind::LeftPress: return 255;
-      case platform::InputKind::RightPress: return 27;
-      case platform::InputKind::Quit: return -1;
+      case platform::InputKind::Key:
+        return event->key;
+      case platform::InputKind::LeftPress:
+        return 255;
+      case platform::InputKind::RightPress:
+        return 27;
+      case platform::InputKind::Quit:
+        return -1;
       case platform::InputKind::MouseMove:
-      case platform::InputKind::LeftRelease: break;
+      case platform::InputKind::LeftRelease:
+        break;
     }
   }
   return 0;

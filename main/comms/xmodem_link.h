@@ -22,9 +22,9 @@ struct CtrlXState {
 struct XmodemLink {
   platform::LineWaiter& line;
   CtrlXState& ctrl_x;
-  int baud = 9600;                 // of the link in use, for the time estimate
-  std::string unit_type = "433";   // "431", "432" or "433", for the receive window's title
-  bool* comm_error = nullptr;      // set when a write to the port fails
+  int baud = 9600;                // of the link in use, for the time estimate
+  std::string unit_type = "433";  // "431", "432" or "433", for the receive window's title
+  bool* comm_error = nullptr;     // set when a write to the port fails
 
   double now() const { return line.clock().seconds(); }
   // Writes to the port; a failure sets the comm error flag and the transfer goes on.

@@ -58,7 +58,8 @@ TEST(XmodemPty, ReceivesThroughARealSerialDevice) {
       if (::poll(&p, 1, 50) > 0 && (p.revents & POLLIN) != 0) {
         std::uint8_t buffer[64];
         const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n > 0) remote.on_bytes(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+        if (n > 0)
+          remote.on_bytes(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
       }
     }
   });

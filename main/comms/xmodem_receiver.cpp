@@ -80,11 +80,17 @@ BlockEnd BlockReceiver::receive(int n, BlockData& out) {
     }
     repeat_acknowledged = false;
     switch (run_try(n, seconds, out)) {
-      case TryEnd::Data: return BlockEnd::Data;
-      case TryEnd::Eot: return BlockEnd::Eot;
-      case TryEnd::Rcan: return BlockEnd::Rcan;
-      case TryEnd::Repeat: repeat_acknowledged = true; break;
-      case TryEnd::None: break;
+      case TryEnd::Data:
+        return BlockEnd::Data;
+      case TryEnd::Eot:
+        return BlockEnd::Eot;
+      case TryEnd::Rcan:
+        return BlockEnd::Rcan;
+      case TryEnd::Repeat:
+        repeat_acknowledged = true;
+        break;
+      case TryEnd::None:
+        break;
     }
     --tries;
     ++total_retries_;
@@ -154,8 +160,8 @@ class TransferWindow {
     window_.centred_text(10, "Press Ctrl X twice to abort...");
   }
   void block(int n, int blocks) {
-    window_.text(4, 16, number_text(static_cast<long>(n)) + " of" +
-                            number_text(static_cast<long>(blocks)));
+    window_.text(
+        4, 16, number_text(static_cast<long>(n)) + " of" + number_text(static_cast<long>(blocks)));
   }
   void retries(int total) { window_.text(5, 16, number_text(static_cast<long>(total))); }
   void remaining(long seconds) {

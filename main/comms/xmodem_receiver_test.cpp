@@ -35,11 +35,21 @@ std::string control_text(const std::vector<std::uint8_t>& sent) {
   std::string text;
   for (const std::uint8_t b : sent) {
     switch (b) {
-      case kAck: text += 'A'; break;
-      case kNak: text += 'N'; break;
-      case kCan: text += 'X'; break;
-      case kCrcStart: text += 'C'; break;
-      default: text += '?'; break;
+      case kAck:
+        text += 'A';
+        break;
+      case kNak:
+        text += 'N';
+        break;
+      case kCan:
+        text += 'X';
+        break;
+      case kCrcStart:
+        text += 'C';
+        break;
+      default:
+        text += '?';
+        break;
     }
   }
   return text;
@@ -71,8 +81,8 @@ TEST(XmodemReceive, GoodTransferIntoMemoryInCrcMode) {
   testing::attach(side, remote);
   side.port.deliver(bytes({'j', 'u', 'n', 'k'}));  // left from an earlier exchange: dropped
   bool closed_caller_window = false;
-  const ReceiveResult result =
-      xmodem_receive(side.link, side.ui, {.close_current_window = [&] { closed_caller_window = true; }});
+  const ReceiveResult result = xmodem_receive(
+      side.link, side.ui, {.close_current_window = [&] { closed_caller_window = true; }});
   ASSERT_TRUE(result.success);
   EXPECT_EQ(result.block_count, 5);
   EXPECT_EQ(result.data, testing::joined(testing::transfer_blocks(5)));
@@ -99,10 +109,13 @@ TEST(XmodemReceive, IntoTheTransferFileKeepsTheHeaderAndBlocksFourOn) {
   };
   double succeeded_at = -1;
   const double start = side.clock.seconds();
-  const ReceiveResult result = xmodem_receive(
-      side.link, side.ui,
-      {.into_file = true, .paths = &paths, .free_space = [](auto&) { return std::uintmax_t{1} << 30; },
-       .wait_after_success_seconds = 60, .on_success = [&](double now) { succeeded_at = now; }});
+  const ReceiveResult result =
+      xmodem_receive(side.link, side.ui,
+                     {.into_file = true,
+                      .paths = &paths,
+                      .free_space = [](auto&) { return std::uintmax_t{1} << 30; },
+                      .wait_after_success_seconds = 60,
+                      .on_success = [&](double now) { succeeded_at = now; }});
   ASSERT_TRUE(result.success);
   EXPECT_EQ(result.block_count, 7);
   EXPECT_TRUE(result.data.empty());
@@ -223,14 +236,28 @@ TEST(XmodemReceive, UnsuccessfulEndsDeleteTheTransferFileAndSayWhy) {
     const char* message;
   };
   const Case cases[] = {
-      {"a silent remote", [](RemoteSender& r, ProgramSide&) { r.answers_crc = false; r.fault = [](int, int) { return Fault::Drop; }; },
+      {"a silent remote",
+       [](RemoteSender& r, ProgramSide&) {
+         r.answers_crc = false;
+         r.fault = [](int, int) { return Fault::Drop; };
+       },
        BlockEnd::Lcan, kTooManyRetries},
-      {"block 5 always damaged", [](RemoteSender& r, ProgramSide&) { r.fault = [](int k, int) { return k == 5 ? Fault::Corrupt : Fault::None; }; },
+      {"block 5 always damaged",
+       [](RemoteSender& r, ProgramSide&) {
+         r.fault = [](int k, int) { return k == 5 ? Fault::Corrupt : Fault::None; };
+       },
        BlockEnd::Lcan, kTooManyRetries},
-      {"two CAN from the remote", [](RemoteSender& r, ProgramSide&) { r.cancel_after_first = true; },
-       BlockEnd::Rcan, kCancelledByRemote},
-      {"Ctrl-X twice", [](RemoteSender& r, ProgramSide& s) {
-         r.before_block = [&s](int k) { if (k == 5) { s.keys.push_key(kCtrlX); s.keys.push_key(kCtrlX); } };
+      {"two CAN from the remote",
+       [](RemoteSender& r, ProgramSide&) { r.cancel_after_first = true; }, BlockEnd::Rcan,
+       kCancelledByRemote},
+      {"Ctrl-X twice",
+       [](RemoteSender& r, ProgramSide& s) {
+         r.before_block = [&s](int k) {
+           if (k == 5) {
+             s.keys.push_key(kCtrlX);
+             s.keys.push_key(kCtrlX);
+           }
+         };
        },
        BlockEnd::Kcan, kTransferCancelled},
   };
@@ -243,10 +270,12 @@ TEST(XmodemReceive, UnsuccessfulEndsDeleteTheTransferFileAndSayWhy) {
     c.arrange(remote, side);
     testing::attach(side, remote);
     bool discarded = false;
-    const ReceiveResult result = xmodem_receive(
-        side.link, side.ui,
-        {.into_file = true, .paths = &paths, .free_space = [](auto&) { return std::uintmax_t{1} << 30; },
-         .on_file_discarded = [&] { discarded = true; }});
+    const ReceiveResult result =
+        xmodem_receive(side.link, side.ui,
+                       {.into_file = true,
+                        .paths = &paths,
+                        .free_space = [](auto&) { return std::uintmax_t{1} << 30; },
+                        .on_file_discarded = [&] { discarded = true; }});
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.end, c.end);
     EXPECT_TRUE(discarded);
@@ -314,8 +343,9 @@ TEST(XmodemReceive, NotEnoughDiskSpaceEndsWithoutAWordToTheRemote) {
   RemoteSender remote(testing::transfer_blocks(40, 500));
   testing::attach(side, remote);
   const ReceiveResult result = xmodem_receive(
-      side.link, side.ui,
-      {.into_file = true, .paths = &paths, .free_space = [](auto&) { return std::uintmax_t{20000}; }});
+      side.link, side.ui, {.into_file = true, .paths = &paths, .free_space = [](auto&) {
+                             return std::uintmax_t{20000};
+                           }});
   EXPECT_FALSE(result.success);
   EXPECT_FALSE(std::filesystem::exists(paths.transfer_file()));
   EXPECT_TRUE(side.alert_shown("Not Enough Disk Space!"));

@@ -105,8 +105,9 @@ SendResult xmodem_send(XmodemLink& link, ui::Context& ui, std::span<const std::u
       can_pending = false;
       if (k < blocks) {
         ++k;
-        window.text(4, 15, number_text(static_cast<long>(k)) + " of" +
-                               number_text(static_cast<long>(blocks)));
+        window.text(
+            4, 15,
+            number_text(static_cast<long>(k)) + " of" + number_text(static_cast<long>(blocks)));
         link.send(encode_block(k, block_data(data, k), result.mode));
       } else if (eot_sent) {
         break;

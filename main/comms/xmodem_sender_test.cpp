@@ -15,33 +15,35 @@ using testing::ProgramSide;
 // program sends with what `answer` says for it, and every EOT with `eot_answer`.
 struct RemoteReceiver {
   std::uint8_t start = kCrcStart;
-  std::function<std::vector<std::uint8_t>(int number, int sending)> answer =
-      [](int, int) { return std::vector<std::uint8_t>{kAck}; };
+  std::function<std::vector<std::uint8_t>(int number, int sending)> answer = [](int, int) {
+    return std::vector<std::uint8_t>{kAck};
+  };
   std::function<std::uint8_t(int eot)> eot_answer = [](int) { return kAck; };
-  std::vector<BlockData> blocks;      // good blocks in the order received
+  std::vector<BlockData> blocks;  // good blocks in the order received
   std::map<int, int> sendings;
   int eots = 0;
   std::vector<std::uint8_t> pending;  // bytes of a block still coming in
 
   void attach(ProgramSide& side, CheckMode mode) {
-    side.port.set_peer([this, mode](platform::MemorySerialPort& port, std::span<const std::uint8_t> bytes) {
-      for (const std::uint8_t b : bytes) {
-        if (pending.empty() && b == kEot) {
-          port.deliver(std::vector<std::uint8_t>{eot_answer(++eots)}, 0.01);
-          continue;
-        }
-        if (pending.empty() && b != kSoh) continue;  // the program's control bytes
-        pending.push_back(b);
-        if (pending.size() == 1 + block_bytes_after_soh(mode)) {
-          const auto block = decode_block(std::span(pending).subspan(1), mode);
-          pending.clear();
-          ASSERT_TRUE(block);
-          const int sending = ++sendings[block->number];
-          if (sending == 1) blocks.push_back(block->data);
-          port.deliver(answer(block->number, sending), 0.15);
-        }
-      }
-    });
+    side.port.set_peer(
+        [this, mode](platform::MemorySerialPort& port, std::span<const std::uint8_t> bytes) {
+          for (const std::uint8_t b : bytes) {
+            if (pending.empty() && b == kEot) {
+              port.deliver(std::vector<std::uint8_t>{eot_answer(++eots)}, 0.01);
+              continue;
+            }
+            if (pending.empty() && b != kSoh) continue;  // the program's control bytes
+            pending.push_back(b);
+            if (pending.size() == 1 + block_bytes_after_soh(mode)) {
+              const auto block = decode_block(std::span(pending).subspan(1), mode);
+              pending.clear();
+              ASSERT_TRUE(block);
+              const int sending = ++sendings[block->number];
+              if (sending == 1) blocks.push_back(block->data);
+              port.deliver(answer(block->number, sending), 0.15);
+            }
+          }
+        });
   }
 };
 
@@ -103,7 +105,11 @@ TEST(XmodemSend, CancelsOnTwoCanAndNotOnOne) {
       {"two CAN before the start", {kCan, kCan}, {kAck}, false, SendEnd::CancelledByRemote},
       {"one CAN, then the start", {kCan, 'x', kCrcStart}, {kAck}, true, SendEnd::Complete},
       {"two CAN for block 1", {kCrcStart}, {kCan, kCan}, false, SendEnd::CancelledByRemote},
-      {"CAN, noise, CAN for block 1", {kCrcStart}, {kCan, 'x', kCan, kAck}, true, SendEnd::Complete},
+      {"CAN, noise, CAN for block 1",
+       {kCrcStart},
+       {kCan, 'x', kCan, kAck},
+       true,
+       SendEnd::Complete},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

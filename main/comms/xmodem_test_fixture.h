@@ -64,7 +64,9 @@ struct ProgramSide {
   bool comm_error = false;
   XmodemLink link{waiter, ctrl_x, 9600, "433", &comm_error};
   int beeps = 0;
-  ProgramSide() { ui.on_beep = [this] { ++beeps; }; }
+  ProgramSide() {
+    ui.on_beep = [this] { ++beeps; };
+  }
   bool alert_shown(const std::string& text) const {
     for (const std::string& rows : input.alerts) {
       if (rows.find(text) != std::string::npos) return true;
@@ -89,8 +91,8 @@ class RemoteSender {
   // The fault for the `sending`-th time (1 = first) that block k goes out.
   std::function<Fault(int k, int sending)> fault = [](int, int) { return Fault::None; };
   std::function<void(int k)> before_block;  // called before block k goes out the first time
-  int repeat_after_ack = 0;  // this block is sent once more after its ACK (a lost ACK)
-  int lone_eots = 0;         // the first EOT confirmations (NAKs) left unanswered
+  int repeat_after_ack = 0;         // this block is sent once more after its ACK (a lost ACK)
+  int lone_eots = 0;                // the first EOT confirmations (NAKs) left unanswered
   bool cancel_after_first = false;  // answer block 1's ACK with CAN CAN
 
   void on_bytes(std::span<const std::uint8_t> bytes) {
@@ -153,10 +155,16 @@ class RemoteSender {
     std::vector<std::uint8_t> bytes =
         encode_block(k, blocks_[static_cast<std::size_t>(k - 1)], mode_);
     switch (fault(k, sending)) {
-      case Fault::None: break;
-      case Fault::Drop: return;
-      case Fault::Corrupt: bytes[60] ^= 0x40; break;
-      case Fault::BadComplement: bytes[2] ^= 0x01; break;
+      case Fault::None:
+        break;
+      case Fault::Drop:
+        return;
+      case Fault::Corrupt:
+        bytes[60] ^= 0x40;
+        break;
+      case Fault::BadComplement:
+        bytes[2] ^= 0x01;
+        break;
       case Fault::ZeroStartCrc: {
         if (mode_ == CheckMode::Crc) {
           const std::uint16_t crc =
@@ -166,7 +174,9 @@ class RemoteSender {
         }
         break;
       }
-      case Fault::Truncate: bytes.resize(60); break;
+      case Fault::Truncate:
+        bytes.resize(60);
+        break;
     }
     out(bytes);
   }
@@ -207,7 +217,8 @@ inline std::vector<BlockData> transfer_blocks(int count, std::uint16_t x = 7,
   return blocks;
 }
 
-inline std::vector<std::uint8_t> joined(const std::vector<BlockData>& blocks, std::size_t from = 0) {
+inline std::vector<std::uint8_t> joined(const std::vector<BlockData>& blocks,
+                                        std::size_t from = 0) {
   std::vector<std::uint8_t> all;
   for (std::size_t i = from; i < blocks.size(); ++i) {
     all.insert(all.end(), blocks[i].begin(), blocks[i].end());

@@ -22,7 +22,7 @@ using analyzer::EventRecord;
 using analyzer::RangeInfo;
 
 constexpr std::size_t kHeaderSize = analyzer::kTransferHeaderSize;  // 256
-constexpr std::int32_t kAddressToPosition = 0x4FFFFF;  // position = address - 4FFFFFh
+constexpr std::int32_t kAddressToPosition = 0x4FFFFF;               // position = address - 4FFFFFh
 constexpr int kChannels = analyzer::kChannelCount;
 constexpr std::uint16_t kBackFillMark = 0xFFFF;
 
@@ -231,8 +231,10 @@ void Converter::convert_waveform(const EventRecord& record, std::size_t at) {
     r.previous_rms = previous_rms_[static_cast<std::size_t>(ch.number)];
     r.rms_maximum = static_cast<float>(summary.rms_max());
     r.rms_minimum = static_cast<float>(summary.rms_min());
-    r.impulse_peak_positive = static_cast<float>(analyzer::impulse_peak_units(summary.positive_peak_word, range));
-    r.impulse_peak_negative = static_cast<float>(analyzer::impulse_peak_units(summary.negative_peak_word, range));
+    r.impulse_peak_positive =
+        static_cast<float>(analyzer::impulse_peak_units(summary.positive_peak_word, range));
+    r.impulse_peak_negative =
+        static_cast<float>(analyzer::impulse_peak_units(summary.negative_peak_word, range));
     r.rms_value = compact(record.word(ch.number + 1));
     r.impulse_phase = static_cast<std::int16_t>(summary.phase_degrees);
     r.raw_word28 = static_cast<std::int16_t>(record.word28());
@@ -244,7 +246,8 @@ void Converter::convert_waveform(const EventRecord& record, std::size_t at) {
     r.low_limit = low_[static_cast<std::size_t>(ch.number)];
     r.sensitivity = sensitivity_[static_cast<std::size_t>(ch.number)];
     if (blank_site) r.site_text = std::string(42, ' ');
-    if (record.word28() == kBackFillMark && back_fill_start_ == 0) back_fill_start_ = record_count();
+    if (record.word28() == kBackFillMark && back_fill_start_ == 0)
+      back_fill_start_ = record_count();
   }
 
   // The placed words, then zero words up to the end of the area.
@@ -287,9 +290,12 @@ void Converter::convert_rms(const EventRecord& record, std::size_t at) {
       }
       for (const auto& ch : channels) {
         const auto c = static_cast<std::size_t>(ch.number);
-        high_[c] = static_cast<float>(analyzer::limit_units(setup.high_limit_counts(ch.number), *ch.range));
-        low_[c] = static_cast<float>(analyzer::limit_units(setup.low_limit_counts(ch.number), *ch.range));
-        sensitivity_[c] = static_cast<float>(analyzer::limit_units(setup.sensitivity_counts(ch.number), *ch.range));
+        high_[c] = static_cast<float>(
+            analyzer::limit_units(setup.high_limit_counts(ch.number), *ch.range));
+        low_[c] =
+            static_cast<float>(analyzer::limit_units(setup.low_limit_counts(ch.number), *ch.range));
+        sensitivity_[c] = static_cast<float>(
+            analyzer::limit_units(setup.sensitivity_counts(ch.number), *ch.range));
       }
       for (int i = 0; i < body.sensor_update_count(); ++i) {
         const analyzer::SensorUpdate update = body.sensor_update(i);
@@ -330,7 +336,8 @@ void Converter::convert_sensor(const EventRecord& record) {
   index_.header.sensor_mask |= 1 << *sensor;
   const SensorState& state = sensors_[static_cast<std::size_t>(*sensor)];
   const float low = static_cast<float>(state.entry.full_scale_low);
-  const float factor = static_cast<float>(state.entry.full_scale_high - state.entry.full_scale_low) / 4095.0f;
+  const float factor =
+      static_cast<float>(state.entry.full_scale_high - state.entry.full_scale_low) / 4095.0f;
   const std::uint16_t before = record.word(2);
   const std::uint16_t after = record.word(3);
 
@@ -416,12 +423,23 @@ ConversionOutcome Converter::run() {
       const std::size_t at = kHeaderSize + record->offset();
       convert_header(*record, at);
       switch (record->kind()) {
-        case EventKind::waveform: convert_waveform(*record, at); break;
-        case EventKind::rms: convert_rms(*record, at); break;
-        case EventKind::sensor: convert_sensor(*record); break;
-        case EventKind::frequency: convert_frequency(*record); break;
-        case EventKind::power_monitor: convert_power(*record); break;
-        case EventKind::other: break;
+        case EventKind::waveform:
+          convert_waveform(*record, at);
+          break;
+        case EventKind::rms:
+          convert_rms(*record, at);
+          break;
+        case EventKind::sensor:
+          convert_sensor(*record);
+          break;
+        case EventKind::frequency:
+          convert_frequency(*record);
+          break;
+        case EventKind::power_monitor:
+          convert_power(*record);
+          break;
+        case EventKind::other:
+          break;
       }
     }
     if (record->link() != 0 && hooks_.free_bytes) {
@@ -479,7 +497,8 @@ ConversionOutcome convert_to_location(const LocationPaths& paths, const std::str
     outcome.location = {};
     return outcome;
   };
-  if (!site_number_of(site_id)) return fail(ConversionFailure::file_error, "Invalid site ID \"" + site_id + "\".");
+  if (!site_number_of(site_id))
+    return fail(ConversionFailure::file_error, "Invalid site ID \"" + site_id + "\".");
   if (Status made = paths.ensure_database_directory(); !made) {
     return fail(ConversionFailure::file_error, made.error());
   }
@@ -498,7 +517,8 @@ ConversionOutcome convert_to_location(const LocationPaths& paths, const std::str
   const std::vector<std::uint8_t> index_bytes = outcome.location.index.encode();
   if (free_space) {
     const std::optional<std::uintmax_t> free = free_space(directory);
-    const std::uintmax_t needed = outcome.location.graph.size() + index_bytes.size() + kMinimumFreeBytes;
+    const std::uintmax_t needed =
+        outcome.location.graph.size() + index_bytes.size() + kMinimumFreeBytes;
     if (!free || *free < needed) return fail(ConversionFailure::disk_full, kNotEnoughDiskSpace);
   }
   const auto index_path = paths.index_file(site_id);

@@ -45,9 +45,9 @@ struct ConversionHooks {
 
 enum class ConversionFailure {
   none,
-  disk_full,        // "Not Enough Disk Space!"
-  damaged_transfer, // the transfer file cannot be read as analyzer memory
-  file_error,       // reading or writing a file failed
+  disk_full,         // "Not Enough Disk Space!"
+  damaged_transfer,  // the transfer file cannot be read as analyzer memory
+  file_error,        // reading or writing a file failed
 };
 
 struct ConvertedLocation {

@@ -40,7 +40,9 @@ std::vector<std::int32_t> positions(const std::vector<std::vector<std::uint8_t>>
   return out;
 }
 
-ConversionOutcome convert(const std::vector<std::uint8_t>& file) { return convert_transfer_image(file, {}); }
+ConversionOutcome convert(const std::vector<std::uint8_t>& file) {
+  return convert_transfer_image(file, {});
+}
 
 // The graph file expected from a transfer file: a copy in which every field the conversion
 // knows is byte-reversed and each waveform sample area is regrouped by channel. It walks the
@@ -48,7 +50,8 @@ ConversionOutcome convert(const std::vector<std::uint8_t>& file) { return conver
 // to 9999 stay as received.
 class ExpectedGraph {
  public:
-  explicit ExpectedGraph(const std::vector<std::uint8_t>& transfer) : in_(transfer), out_(transfer) {
+  explicit ExpectedGraph(const std::vector<std::uint8_t>& transfer)
+      : in_(transfer), out_(transfer) {
     constexpr std::size_t area = 256;
     swap(area + 0, 2);
     swap(area + 2, 2);
@@ -209,12 +212,15 @@ std::vector<std::vector<std::uint8_t>> unusual_records() {
   HeaderFields no_sensor = busy(3);
   no_sensor.words[0] = 0x0003;  // two sensor bits
   records.push_back(test::simple(no_sensor, 0x02));
-  for (std::uint8_t kind : {std::uint8_t{0x03}, std::uint8_t{0x05}, std::uint8_t{0x0B}, std::uint8_t{0x1F}}) records.push_back(test::simple(busy(4), kind));
+  for (std::uint8_t kind :
+       {std::uint8_t{0x03}, std::uint8_t{0x05}, std::uint8_t{0x0B}, std::uint8_t{0x1F}})
+    records.push_back(test::simple(busy(4), kind));
   HeaderFields wave = busy(5);
   wave.channel_bytes[1] = 0x04;  // B not recorded
   wave.channel_bytes[2] = 0x04;
   wave.channel_bytes[3] = 0x04;
-  auto flagged = test::waveform(wave, {0x0001, 0x2002, 0x8003, 0x0004}, {{0xC064, 0xC05A, 1, 2, 3, 4}});
+  auto flagged =
+      test::waveform(wave, {0x0001, 0x2002, 0x8003, 0x0004}, {{0xC064, 0xC05A, 1, 2, 3, 4}});
   flagged[2] = 0xEC;  // kind 0Ch under high flag bits
   records.push_back(flagged);
   std::vector<std::uint16_t> long_area(33000, 0x0005);
@@ -224,16 +230,20 @@ std::vector<std::vector<std::uint8_t>> unusual_records() {
   HeaderFields initial = busy(6);
   initial.transition_word = 0x8888;
   RmsBlock blocks[4] = {{0xC001, 0xC002, 0xC003, 0xC004, 0xC005, 0x01020304, 0x05060708},
-                        {}, {}, {0xC009, 0xC008, 0xC007, 0xC006, 0xC005, 0x11121314, 0x15161718}};
+                        {},
+                        {},
+                        {0xC009, 0xC008, 0xC007, 0xC006, 0xC005, 0x11121314, 0x15161718}};
   InitialSetup setup;
   setup.sensor_mask = 0x05;
   setup.sensors = {{500, 0, "KPA", 11}, {4095, 0xF001, "DEGF", 33}};
   auto initial_rms = test::rms(initial, blocks, &setup);
   initial_rms[186] = 0xFF;  // only the low byte is the update mask
   for (std::size_t i = 0; i < 4; ++i) {
-    initial_rms[90 + 20 * i + 2] = static_cast<std::uint8_t>(0x10 + i);  // block +2, kept as received
+    initial_rms[90 + 20 * i + 2] =
+        static_cast<std::uint8_t>(0x10 + i);  // block +2, kept as received
   }
-  for (std::size_t i = 192; i < 212; ++i) initial_rms[i] = static_cast<std::uint8_t>(i);  // setup +4 to +23
+  for (std::size_t i = 192; i < 212; ++i)
+    initial_rms[i] = static_cast<std::uint8_t>(i);  // setup +4 to +23
   records.push_back(initial_rms);
   HeaderFields no_blocks = busy(7);
   no_blocks.transition_word = 0x9999;
@@ -244,9 +254,9 @@ std::vector<std::vector<std::uint8_t>> unusual_records() {
 
 TEST(ConversionLayout, GraphFileSwapsExactlyTheKnownFieldsAndRegroupsSamples) {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
-  for (const char* name : {"demo.json", "big_numbers.json", "frequency.json", "initial_rms.json",
-                           "power_monitor.json", "rms.json", "sensor.json", "waveform_ac.json",
-                           "waveform_raw.json"}) {
+  for (const char* name :
+       {"demo.json", "big_numbers.json", "frequency.json", "initial_rms.json", "power_monitor.json",
+        "rms.json", "sensor.json", "waveform_ac.json", "waveform_raw.json"}) {
     files.emplace_back(name, scenario_file(name));
   }
   files.emplace_back("unusual records", test::transfer_file(unusual_records(), 7));
@@ -260,8 +270,8 @@ TEST(ConversionLayout, GraphFileSwapsExactlyTheKnownFieldsAndRegroupsSamples) {
     const auto& graph = out.location.graph;
     ASSERT_EQ(graph.size(), expected.size()) << name;
     const auto diff = std::mismatch(graph.begin(), graph.end(), expected.begin());
-    EXPECT_EQ(diff.first, graph.end()) << name << ": first difference at file offset "
-                                       << (diff.first - graph.begin());
+    EXPECT_EQ(diff.first, graph.end())
+        << name << ": first difference at file offset " << (diff.first - graph.begin());
   }
 }
 
@@ -281,7 +291,8 @@ TEST(ConversionLayout, IndexRecordsOfTheUnusualRecords) {
   const IndexRecord& longest = ix[3];
   EXPECT_EQ(longest.data_offset, pos[9] + 90);
   EXPECT_EQ(longest.last_sample_index, 32765);
-  EXPECT_FLOAT_EQ(longest.value1, 0.5f * 5);  // 0777h lies in the last word, 0999h past the used part
+  EXPECT_FLOAT_EQ(longest.value1,
+                  0.5f * 5);  // 0777h lies in the last word, 0999h past the used part
   // The summary is read after the whole area, not after its used part.
   EXPECT_FLOAT_EQ(longest.rms_maximum, 120.0f);
   EXPECT_FLOAT_EQ(longest.rms_minimum, 100.0f);
@@ -317,9 +328,10 @@ TEST(ConversionLayout, IndexHeaderBytes) {
   s8.words[0] = 0x80;
   HeaderFields f = busy(5);
   f.words[0] = 2400;
-  const auto file = test::transfer_file({test::waveform(w, {0x4001, 0x4002}, {{}}), test::rms(r, blocks),
-                                         test::simple(s3, 0x02), test::simple(s8, 0x02), test::simple(f, 0x01)},
-                                        5);
+  const auto file =
+      test::transfer_file({test::waveform(w, {0x4001, 0x4002}, {{}}), test::rms(r, blocks),
+                           test::simple(s3, 0x02), test::simple(s8, 0x02), test::simple(f, 0x01)},
+                          5);
   ConversionOutcome out = convert(file);
   ASSERT_TRUE(out.ok()) << out.message;
   const auto bytes = out.location.index.encode();
@@ -331,8 +343,8 @@ TEST(ConversionLayout, IndexHeaderBytes) {
   put_le_f32(header, 66, 7.0f);  // record count
   header[70] = 0x00;             // format tag B200h
   header[71] = 0xB2;
-  header[140] = 0x0E;            // channel mask: B, C, D
-  header[142] = 0x84;            // sensor mask: 3, 8
+  header[140] = 0x0E;  // channel mask: B, C, D
+  header[142] = 0x84;  // sensor mask: 3, 8
   header[144] = 'Y';
   EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin()));
   // Record n starts at (n - 1) x 145: record 4 is channel D of the RMS event.
@@ -391,7 +403,8 @@ TEST(ConversionLayout, WaveformRunsByChannel) {
     HeaderFields h = busy(1);
     std::copy(c.channel_bytes.begin(), c.channel_bytes.end(), h.channel_bytes);
     h.transition_word = c.transition_word;
-    const auto file = test::transfer_file({test::waveform(h, c.samples, std::vector<Summary>(c.runs.size()))}, 1);
+    const auto file =
+        test::transfer_file({test::waveform(h, c.samples, std::vector<Summary>(c.runs.size()))}, 1);
     ConversionOutcome out = convert(file);
     ASSERT_TRUE(out.ok()) << c.what << ": " << out.message;
     const auto& ix = out.location.index.records;
@@ -401,8 +414,10 @@ TEST(ConversionLayout, WaveformRunsByChannel) {
       const Run& run = c.runs[k];
       const IndexRecord& r = ix[k];
       EXPECT_EQ(r.channel, run.letter) << c.what;
-      EXPECT_EQ(r.data_offset, kFirst + 90 + 2 * static_cast<std::int32_t>(area.size())) << c.what << " " << run.letter;
-      EXPECT_EQ(r.last_sample_index, static_cast<int>(run.words.size()) - 1) << c.what << " " << run.letter;
+      EXPECT_EQ(r.data_offset, kFirst + 90 + 2 * static_cast<std::int32_t>(area.size()))
+          << c.what << " " << run.letter;
+      EXPECT_EQ(r.last_sample_index, static_cast<int>(run.words.size()) - 1)
+          << c.what << " " << run.letter;
       EXPECT_FLOAT_EQ(r.value1, run.value1) << c.what << " " << run.letter;
       EXPECT_FLOAT_EQ(r.value2, run.value2) << c.what << " " << run.letter;
       EXPECT_FLOAT_EQ(r.duration_count, run.duration) << c.what << " " << run.letter;
@@ -412,7 +427,8 @@ TEST(ConversionLayout, WaveformRunsByChannel) {
     }
     area.resize(c.samples.size(), 0);
     for (std::size_t i = 0; i < area.size(); ++i) {
-      EXPECT_EQ(ByteView(out.location.graph).le16(kFirst - 1 + 90 + 2 * i), area[i]) << c.what << " word " << i;
+      EXPECT_EQ(ByteView(out.location.graph).le16(kFirst - 1 + 90 + 2 * i), area[i])
+          << c.what << " word " << i;
     }
   }
 }
@@ -424,9 +440,9 @@ TEST(ConversionLayout, DurationCounts) {
     const char* words;
     float duration;
   } cases[] = {
-      {"", -1},        {"P", 0},         {"I", 0},         {"III", 2},
-      {"IP", 0},       {"IPP", 256},     {"PPIPP", 512},   {"IIIPP", 256},  // 2 + 256, then whole 256s
-      {"PIPIP", 2},    {"PIIPPP", 512},
+      {"", -1},     {"P", 0},        {"I", 0},       {"III", 2},
+      {"IP", 0},    {"IPP", 256},    {"PPIPP", 512}, {"IIIPP", 256},  // 2 + 256, then whole 256s
+      {"PIPIP", 2}, {"PIIPPP", 512},
   };
   for (const auto& c : cases) {
     std::vector<std::uint16_t> samples;
@@ -449,9 +465,9 @@ TEST(ConversionLayout, DurationCounts) {
 TEST(ConversionLayout, RmsChannelsSetupAndSensorEntriesInForce) {
   HeaderFields r1 = busy(1);
   set_channels(r1, {0x04, 0x84, 0x04, 0x81});  // B volts (limit factor 0.1), D amps (0.01)
-  r1.transition_word = 0xB030;                   // B HI_TO_NORMAL, D LO_TO_HI
-  r1.words[1] = 0xC064;                          // B 100
-  r1.words[3] = 0x8032;                          // D 5.0
+  r1.transition_word = 0xB030;                 // B HI_TO_NORMAL, D LO_TO_HI
+  r1.words[1] = 0xC064;                        // B 100
+  r1.words[3] = 0x8032;                        // D 5.0
   RmsBlock blocks[4] = {};
   blocks[0].previous = 0xC001;
   blocks[1].previous = 0xC05A;  // B 90
@@ -486,8 +502,8 @@ TEST(ConversionLayout, RmsChannelsSetupAndSensorEntriesInForce) {
   r6.transition_word = 0x0000;
 
   const std::vector<std::vector<std::uint8_t>> records = {
-      test::rms(r1, blocks), test::rms(r2, blocks, &setup), test::simple(s1, 0x02),
-      test::simple(s3, 0x02), test::simple(s2, 0x02),      test::rms(r6, blocks)};
+      test::rms(r1, blocks),  test::rms(r2, blocks, &setup), test::simple(s1, 0x02),
+      test::simple(s3, 0x02), test::simple(s2, 0x02),        test::rms(r6, blocks)};
   const auto pos = positions(records);
   ConversionOutcome out = convert(test::transfer_file(records, 6));
   ASSERT_TRUE(out.ok()) << out.message;
@@ -558,8 +574,8 @@ TEST(ConversionLayout, PreviousRmsAcrossWaveformAndRmsRecords) {
   blocks[1].previous = 0xC050;  // B 80
   HeaderFields w2 = busy(2);
   set_channels(w2, {0x04, 0x84, 0x04, 0x04});  // B only
-  w2.words[0] = 0xC00A;  // A 10
-  w2.words[1] = 0xC014;  // B 20
+  w2.words[0] = 0xC00A;                        // A 10
+  w2.words[1] = 0xC014;                        // B 20
   HeaderFields r3 = busy(3);
   set_channels(r3, {0x84, 0x84, 0x04, 0x04});
   r3.transition_word = 0x9999;
@@ -628,20 +644,20 @@ TEST(ConversionLayout, BackFillSpansOpenedLater) {
   third.sensors = {{2000, 0, "KVAR", 9}};
 
   const std::vector<std::vector<std::uint8_t>> records = {
-      test::simple(initial_frequency, 0x01),       // 2: closes the span open from the start
+      test::simple(initial_frequency, 0x01),          // 2: closes the span open from the start
       test::waveform(plain, {0x0001, 0x0002}, {{}}),  // 3
       test::waveform(spanning, {0x0001, 0x2001, 0x0002}, {{}, {}}),  // 4, 5: opens a span at 4
-      test::rms(rms, blocks),                       // 6
-      test::simple(sensor, 0x02),                   // 7
-      test::rms(initial_rms, blocks, &first),       // 8, 9
-      test::simple(initial_frequency, 0x01),        // 10: closes the span 4 to 9
-      test::waveform(spanning, {0x0001, 0x0002}, {{}, {}}),  // 11, 12: opens a span at 11
-      test::simple(valid_frequency, 0x01),          // 13: closes nothing
-      test::rms(initial_rms_a, blocks, &second),    // 14
-      test::simple(initial_frequency, 0x01),        // 15: closes the span 11 to 14
-      test::simple(sensor_none, 0x02),              // 16: opens a span at 16
-      test::rms(initial_rms_a, blocks, &third),     // 17: a new entry for sensor 2
-      test::simple(initial_frequency, 0x01),        // 18: closes the span 16 to 17
+      test::rms(rms, blocks),                                        // 6
+      test::simple(sensor, 0x02),                                    // 7
+      test::rms(initial_rms, blocks, &first),                        // 8, 9
+      test::simple(initial_frequency, 0x01),                         // 10: closes the span 4 to 9
+      test::waveform(spanning, {0x0001, 0x0002}, {{}, {}}),          // 11, 12: opens a span at 11
+      test::simple(valid_frequency, 0x01),                           // 13: closes nothing
+      test::rms(initial_rms_a, blocks, &second),                     // 14
+      test::simple(initial_frequency, 0x01),                         // 15: closes the span 11 to 14
+      test::simple(sensor_none, 0x02),                               // 16: opens a span at 16
+      test::rms(initial_rms_a, blocks, &third),                      // 17: a new entry for sensor 2
+      test::simple(initial_frequency, 0x01),                         // 18: closes the span 16 to 17
   };
   const auto pos = positions(records);
   ConversionOutcome out = convert(test::transfer_file(records, 3));
@@ -665,7 +681,8 @@ TEST(ConversionLayout, BackFillSpansOpenedLater) {
   // The span from 11 runs past the valid frequency event at 13 to the one at 15.
   for (int n : {11, 12}) EXPECT_EQ(record(n).setup_offset, pos[9] + 188) << n;
   EXPECT_FLOAT_EQ(record(11).high_limit, 140.0f);
-  // B is not listed in the second INITIAL_RMS record: its limits become 0, whatever the setup holds.
+  // B is not listed in the second INITIAL_RMS record: its limits become 0, whatever the setup
+  // holds.
   EXPECT_FLOAT_EQ(record(12).high_limit, 0.0f);
   EXPECT_EQ(record(16).setup_offset, pos[12] + 252);  // the entry of record 17
 }

@@ -85,7 +85,8 @@ TEST(ConversionScenario, RandomDamageNeverReadsOutsideTheFile) {
   int failed = 0;
   for (int round = 0; round < 400; ++round) {
     auto file = good;
-    for (int i = 0; i < 1 + round % 8; ++i) file[position(random)] = static_cast<std::uint8_t>(byte(random));
+    for (int i = 0; i < 1 + round % 8; ++i)
+      file[position(random)] = static_cast<std::uint8_t>(byte(random));
     if (round % 5 == 0) file.resize(position(random));
     ConversionOutcome out = convert_transfer_image(file, {});
     if (!out.ok()) {

@@ -16,7 +16,8 @@ using test::Summary;
 
 constexpr std::int32_t kFirst = kFirstRecordPosition;  // 1537
 
-ConversionOutcome convert(const std::vector<std::uint8_t>& file, std::vector<std::string>* progress = nullptr) {
+ConversionOutcome convert(const std::vector<std::uint8_t>& file,
+                          std::vector<std::string>* progress = nullptr) {
   ConversionHooks hooks;
   if (progress) hooks.progress = [progress](const std::string& text) { progress->push_back(text); };
   return convert_transfer_image(file, hooks);
@@ -41,8 +42,8 @@ std::vector<std::int32_t> positions(const std::vector<std::vector<std::uint8_t>>
 HeaderFields header(std::uint16_t number) {
   HeaderFields h;
   h.number = number;
-  h.day_number = 3106;           // 07/04/94 on the analyzer's calendar
-  h.time_hundredths = 4951000;   // 13:45:10
+  h.day_number = 3106;          // 07/04/94 on the analyzer's calendar
+  h.time_hundredths = 4951000;  // 13:45:10
   h.site = "PLANT SITE";
   return h;
 }
@@ -66,9 +67,9 @@ TEST(Conversion, WaveformChannelsAAndCAreRegroupedAndIndexed) {
       0x4003,  // C point 3
       0x0063,  // A point 99: the area's last word, never taken
   };
-  const auto record = test::waveform(h, samples,
-                                     {{0xC078, 0xC064, 1, 0x0010, 0xFFF0, 90},
-                                      {0x8064, 0x8050, 2, 0x0032, 0xFFCE, 180}});
+  const auto record = test::waveform(
+      h, samples,
+      {{0xC078, 0xC064, 1, 0x0010, 0xFFF0, 90}, {0x8064, 0x8050, 2, 0x0032, 0xFFCE, 180}});
   const auto file = test::transfer_file({record}, 1);
   ConversionOutcome out = convert(file);
   ASSERT_TRUE(out.ok()) << out.message;
@@ -96,7 +97,8 @@ TEST(Conversion, WaveformChannelsAAndCAreRegroupedAndIndexed) {
   EXPECT_EQ(c.channel_units, "Amps   ");
   EXPECT_FLOAT_EQ(a.value1, 5.0f);
   EXPECT_FLOAT_EQ(a.value2, -2.5f);
-  EXPECT_FLOAT_EQ(c.value1, static_cast<float>(0.05f * (100 * 24 / static_cast<double>(1.41421354f))));
+  EXPECT_FLOAT_EQ(c.value1,
+                  static_cast<float>(0.05f * (100 * 24 / static_cast<double>(1.41421354f))));
   EXPECT_FLOAT_EQ(c.value2, 0.0f);  // the smallest value starts at 0
   // A: three points, each after the first adds 256. C: point, impulse (+1), point right after
   // the impulse (adds nothing).
@@ -118,7 +120,8 @@ TEST(Conversion, WaveformChannelsAAndCAreRegroupedAndIndexed) {
   // The sample area: A's words, C's words, then zeros, all little-endian.
   const std::vector<std::uint16_t> grouped = {0x000A, 0x0FFB, 0x0007, 0x4014, 0xC064, 0x4003, 0, 0};
   for (std::size_t i = 0; i < grouped.size(); ++i) {
-    EXPECT_EQ(graph_le16(out.location, kFirst + 90 + 2 * static_cast<std::int32_t>(i)), grouped[i]) << i;
+    EXPECT_EQ(graph_le16(out.location, kFirst + 90 + 2 * static_cast<std::int32_t>(i)), grouped[i])
+        << i;
   }
   // Summaries are little-endian after the (unconverted) end word.
   const std::int32_t summaries = kFirst + 90 + 16 + 2;
@@ -168,9 +171,11 @@ TEST(Conversion, RecordsBeforeTheFirstRegularNumberGiveNothing) {
   const auto pos = positions(records);
   EXPECT_TRUE(std::equal(file.begin() + pos[0] - 1, file.begin() + pos[2] - 1,
                          out.location.graph.begin() + pos[0] - 1));
-  EXPECT_NE(out.location.graph[static_cast<std::size_t>(pos[2] - 1)], file[static_cast<std::size_t>(pos[2] - 1)]);
-  EXPECT_EQ(progress, (std::vector<std::string>{"Processing event 0 of 3", "Processing event 0 of 3",
-                                                "Processing event 1 of 3", "Processing event 1 of 3"}));
+  EXPECT_NE(out.location.graph[static_cast<std::size_t>(pos[2] - 1)],
+            file[static_cast<std::size_t>(pos[2] - 1)]);
+  EXPECT_EQ(progress,
+            (std::vector<std::string>{"Processing event 0 of 3", "Processing event 0 of 3",
+                                      "Processing event 1 of 3", "Processing event 1 of 3"}));
 }
 
 TEST(Conversion, RmsRecordWithoutChannelBlocks) {
@@ -254,7 +259,8 @@ TEST(Conversion, InitialRmsSetupSensorUpdatesAndBackFilling) {
   ASSERT_TRUE(out.ok()) << out.message;
   const auto& ix = out.location.index.records;
   ASSERT_EQ(ix.size(), 7u);
-  const IndexRecord &W1 = ix[0], &S1 = ix[1], &R1 = ix[2], &S2 = ix[3], &F1 = ix[4], &R2 = ix[5], &F2 = ix[6];
+  const IndexRecord &W1 = ix[0], &S1 = ix[1], &R1 = ix[2], &S2 = ix[3], &F1 = ix[4], &R2 = ix[5],
+                    &F2 = ix[6];
   const std::int32_t setup1_position = pos[2] + 188;
   const std::int32_t sensor2_position = pos[2] + 252;
 
@@ -321,7 +327,8 @@ TEST(Conversion, PowerAndMonitorRecords) {
   HeaderFields off = header(2);
   off.words[0] = 2;
   off.words[2] = 0;  // system power
-  ConversionOutcome out = convert(test::transfer_file({test::simple(on, 0x00), test::simple(off, 0x00)}, 2));
+  ConversionOutcome out =
+      convert(test::transfer_file({test::simple(on, 0x00), test::simple(off, 0x00)}, 2));
   ASSERT_TRUE(out.ok()) << out.message;
   const auto& ix = out.location.index.records;
   EXPECT_EQ(ix[0].type, kTypePowerOn);
@@ -360,11 +367,13 @@ TEST(Conversion, LongSampleAreaUsesItsFirst65534BytesLessTheLastWord) {
   EXPECT_EQ(graph_le16(out.location, area + 2 * 32765), 0x0005);
   EXPECT_EQ(graph_le16(out.location, area + 2 * 32766), 0);  // the last word of the used part
   // Beyond the used part the words stay as received (big-endian 0005h).
-  EXPECT_EQ(ByteView(out.location.graph).be16(static_cast<std::size_t>(area - 1 + 2 * 32767)), 0x0005);
+  EXPECT_EQ(ByteView(out.location.graph).be16(static_cast<std::size_t>(area - 1 + 2 * 32767)),
+            0x0005);
 }
 
 TEST(Conversion, DamagedTransferFilesFailWithAMessage) {
-  const auto good = test::transfer_file({test::simple(header(1), 0x00), test::simple(header(2), 0x00)}, 2);
+  const auto good =
+      test::transfer_file({test::simple(header(1), 0x00), test::simple(header(2), 0x00)}, 2);
   struct Case {
     const char* what;
     std::vector<std::uint8_t> file;
@@ -389,7 +398,8 @@ TEST(Conversion, DamagedTransferFilesFailWithAMessage) {
 
 TEST(Conversion, GivesUpWhenTheDiskFills) {
   const auto file = test::transfer_file(
-      {test::simple(header(1), 0x00), test::simple(header(2), 0x00), test::simple(header(3), 0x00)}, 3);
+      {test::simple(header(1), 0x00), test::simple(header(2), 0x00), test::simple(header(3), 0x00)},
+      3);
   int asked = 0;
   ConversionHooks hooks;
   hooks.free_bytes = [&]() -> std::optional<std::uintmax_t> { return ++asked < 2 ? 5000 : 1024; };

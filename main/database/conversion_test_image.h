@@ -13,8 +13,8 @@ namespace qvr::database::test {
 
 using analyzer::test::HeaderFields;
 
-inline std::vector<std::uint8_t> transfer_file(const std::vector<std::vector<std::uint8_t>>& records,
-                                               std::uint16_t event_count = 0) {
+inline std::vector<std::uint8_t> transfer_file(
+    const std::vector<std::vector<std::uint8_t>>& records, std::uint16_t event_count = 0) {
   analyzer::TransferHeader header{"E300", "0003", "07/04/94", "13:45:10"};
   const auto head = analyzer::build_transfer_header(header);
   std::vector<std::uint8_t> file(head.begin(), head.end());
@@ -36,7 +36,8 @@ inline std::vector<std::uint8_t> waveform(HeaderFields h, const std::vector<std:
   for (std::uint16_t s : samples) w.be16(s);
   w.be16(analyzer::kSampleEndWord);
   for (const Summary& s : summaries) {
-    for (std::uint16_t v : {s.rms_max, s.rms_min, s.count, s.peak_plus, s.peak_minus, s.phase}) w.be16(v);
+    for (std::uint16_t v : {s.rms_max, s.rms_min, s.count, s.peak_plus, s.peak_minus, s.phase})
+      w.be16(v);
   }
   return w.take();
 }

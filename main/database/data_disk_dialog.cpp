@@ -21,7 +21,8 @@ constexpr const char* kDriveLabel = "Enter source drive letter (A - D)";
 // is waiting, or the program is being closed. Everything else typed meanwhile is dropped.
 bool escape_waiting(ui::Context& ui) {
   while (std::optional<platform::InputEvent> event = ui.wait_event(0)) {
-    if (event->kind == platform::InputKind::Quit || event->kind == platform::InputKind::RightPress) return true;
+    if (event->kind == platform::InputKind::Quit || event->kind == platform::InputKind::RightPress)
+      return true;
     if (event->kind == platform::InputKind::Key && event->key == platform::keys::kEsc) return true;
   }
   return ui.quit_requested();
@@ -55,7 +56,8 @@ bool ask_for_drive(ui::Context& ui, std::string& drive_field) {
 DriveFieldCheck check_drive_field(std::string_view typed) {
   while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
   DriveFieldCheck check;
-  for (char c : typed) check.field.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  for (char c : typed)
+    check.field.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   if (!check.field.empty() && check.field[0] >= 'A' && check.field[0] <= 'D') {
     check.drive = check.field[0] - 'A';
   }
@@ -83,7 +85,8 @@ bool run_read_data_disk(ui::Context& ui, platform::Diskette& diskette, const Loc
     outcome = read_data_disk(diskette, drive_field, paths, hooks);
   }
   for (const Alert& alert : outcome.alerts) {
-    ui::alert(ui, alert.text, {.where = ui::Rect{alert.top, alert.left, alert.bottom, alert.right}});
+    ui::alert(ui, alert.text,
+              {.where = ui::Rect{alert.top, alert.left, alert.bottom, alert.right}});
   }
   return outcome.ok() && outcome.transfer_file_written;
 }

@@ -26,7 +26,8 @@ namespace keys = platform::keys;
 class WatchedDiskette final : public platform::Diskette {
  public:
   explicit WatchedDiskette(platform::Diskette& inner) : inner_(inner) {}
-  int read_sectors(int drive, const platform::SectorRequest& request, std::span<std::uint8_t> out) override {
+  int read_sectors(int drive, const platform::SectorRequest& request,
+                   std::span<std::uint8_t> out) override {
     ++reads;
     if (on_read) on_read(request);
     return inner_.read_sectors(drive, request, out);
@@ -64,12 +65,14 @@ class DataDiskDialogTest : public ::testing::Test {
     EXPECT_TRUE(flat.ok());
     const fs::path path = root_ / "demo.img";
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(flat->data()), static_cast<std::streamsize>(flat->size()));
+        .write(reinterpret_cast<const char*>(flat->data()),
+               static_cast<std::streamsize>(flat->size()));
     return path;
   }
   // The screen text of row, columns from..to (1-based, inclusive).
   static std::string cells(const platform::TextBuffer& screen, int row, int from, int to) {
-    return screen.row_text(row).substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+    return screen.row_text(row).substr(static_cast<std::size_t>(from - 1),
+                                       static_cast<std::size_t>(to - from + 1));
   }
 
   fs::path root_;
@@ -87,8 +90,14 @@ TEST(DataDiskLetterCheck, FirstCharacterAfterBlanksInEitherCase) {
     std::optional<int> drive;
   };
   const Case cases[] = {
-      {"a", "A", 0}, {"B", "B", 1}, {" c", "C", 2}, {"d ", "D ", 3},
-      {"E", "E", std::nullopt}, {"", "", std::nullopt}, {"  ", "", std::nullopt}, {"1", "1", std::nullopt},
+      {"a", "A", 0},
+      {"B", "B", 1},
+      {" c", "C", 2},
+      {"d ", "D ", 3},
+      {"E", "E", std::nullopt},
+      {"", "", std::nullopt},
+      {"  ", "", std::nullopt},
+      {"1", "1", std::nullopt},
   };
   for (const Case& c : cases) {
     const DriveFieldCheck check = check_drive_field(c.typed);
@@ -105,7 +114,8 @@ TEST_F(DataDiskDialogTest, RefusedLetterThenAReadWithItsProgressWindow) {
   disk.on_read = [&](const platform::SectorRequest& r) {
     if (r.cylinder == 3 && r.head == 0 && !progress) {
       progress = adapter_.text();
-      EXPECT_TRUE(platform::HeadlessPresenter::save_png(adapter_, std::string(QVR_BINARY_DIR) + "/data_disk_progress.png"));
+      EXPECT_TRUE(platform::HeadlessPresenter::save_png(
+          adapter_, std::string(QVR_BINARY_DIR) + "/data_disk_progress.png"));
     }
   };
   input_.text("e");
@@ -133,11 +143,14 @@ TEST_F(DataDiskDialogTest, RefusedLetterThenAReadWithItsProgressWindow) {
   ASSERT_TRUE(progress);
   const std::string blank(24, ' ');
   const std::vector<std::string> lines = {
-      " Reading 433 Data Disk  ", "     from drive B :     ", "  Format is 18 sector.  ",
-      " Date Saved:   06/15/94 ", " Time Saved:   08:30:00 ",
-      blank, "      Track 3 of 4      ", blank, " Press Esc to abort...  ",
+      " Reading 433 Data Disk  ", "     from drive B :     ",
+      "  Format is 18 sector.  ", " Date Saved:   06/15/94 ",
+      " Time Saved:   08:30:00 ", blank,
+      "      Track 3 of 4      ", blank,
+      " Press Esc to abort...  ",
   };
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(cells(*progress, 8 + i, 28, 51), lines[static_cast<std::size_t>(i)]) << i;
+  for (int i = 0; i < 9; ++i)
+    EXPECT_EQ(cells(*progress, 8 + i, 28, 51), lines[static_cast<std::size_t>(i)]) << i;
 }
 
 TEST_F(DataDiskDialogTest, CancelAndEscReadNothing) {
@@ -167,7 +180,8 @@ TEST_F(DataDiskDialogTest, FailuresCloseTheProgressWindowAndShowTheirAlert) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::ImageDiskette drives({c.image_present ? demo_image() : root_ / "none.img", {}, {}, {}});
+    platform::ImageDiskette drives(
+        {c.image_present ? demo_image() : root_ / "none.img", {}, {}, {}});
     const LocationPaths paths(root_);
     std::string drive_field = "A";
     beeps_ = 0;
@@ -190,7 +204,8 @@ TEST_F(DataDiskDialogTest, FailuresCloseTheProgressWindowAndShowTheirAlert) {
     EXPECT_EQ(seen_->cell(10, c.left - 1).character, 0xBA);  // the alert's frame
     EXPECT_EQ(seen_->cell(10, c.right + 1).character, 0xBA);
     EXPECT_NE(seen_->row_text(12).find("Press space bar"), std::string::npos);
-    EXPECT_EQ(seen_->row_text(8).find("Reading 433 Data Disk"), std::string::npos);  // window closed
+    EXPECT_EQ(seen_->row_text(8).find("Reading 433 Data Disk"),
+              std::string::npos);  // window closed
   }
 }
 

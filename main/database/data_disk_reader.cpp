@@ -31,7 +31,8 @@ Alert alert_at(std::string text, int top, int bottom, int left, int right) {
   return Alert{std::move(text), top, bottom, left, right};
 }
 
-DiskReadOutcome failed(DiskReadOutcome outcome, DiskReadFailure failure, std::vector<Alert> alerts) {
+DiskReadOutcome failed(DiskReadOutcome outcome, DiskReadFailure failure,
+                       std::vector<Alert> alerts) {
   outcome.failure = failure;
   outcome.alerts = std::move(alerts);
   outcome.transfer_file_written = false;
@@ -58,7 +59,8 @@ int read_cylinder_image(platform::Diskette& diskette, int drive, int cylinder,
     request.first_sector = head == 0 ? 1 : format.head1_first_sector;
     request.count = format.sectors_per_track;
     request.sector_bytes = format.sector_bytes;
-    const std::span<std::uint8_t> half = image.subspan(head == 0 ? 0 : kHeadImageBytes, kHeadImageBytes);
+    const std::span<std::uint8_t> half =
+        image.subspan(head == 0 ? 0 : kHeadImageBytes, kHeadImageBytes);
     int status = platform::drive_status::kOk;
     for (int attempt = 0; attempt < kHeadReadTries; ++attempt) {
       status = diskette.read_sectors(drive, request, half);
@@ -89,8 +91,10 @@ std::string DataDiskHeader::time_saved() const {
 DataDiskHeader parse_data_disk_header(std::span<const std::uint8_t> cylinder0) {
   const ByteView image(cylinder0);
   DataDiskHeader header;
-  header.first_version = hex_byte(image.u8(kVersionOffset)) + hex_byte(image.u8(kVersionOffset + 1));
-  header.second_version = hex_byte(image.u8(kVersionOffset + 2)) + hex_byte(image.u8(kVersionOffset + 3));
+  header.first_version =
+      hex_byte(image.u8(kVersionOffset)) + hex_byte(image.u8(kVersionOffset + 1));
+  header.second_version =
+      hex_byte(image.u8(kVersionOffset + 2)) + hex_byte(image.u8(kVersionOffset + 3));
   header.events_byte = image.u8(kEventsByteOffset);
   header.save_hundredths = image.be32(kSaveTimeOffset);
   header.save_day = image.be32(kSaveDayOffset);
@@ -144,9 +148,11 @@ DiskReadOutcome read_data_disk(platform::Diskette& diskette, std::string_view dr
   const std::span<std::uint8_t> image(buffer.get(), kCylinderImageBytes);
 
   // The layout is found once, on cylinder 0, and used for every further read.
-  if (read_cylinder_image(diskette, *drive, 0, kEighteenSectorFormat, image) == platform::drive_status::kOk) {
+  if (read_cylinder_image(diskette, *drive, 0, kEighteenSectorFormat, image) ==
+      platform::drive_status::kOk) {
     outcome.format = kEighteenSectorFormat;
-  } else if (read_cylinder_image(diskette, *drive, 0, kNineSectorFormat, image) == platform::drive_status::kOk) {
+  } else if (read_cylinder_image(diskette, *drive, 0, kNineSectorFormat, image) ==
+             platform::drive_status::kOk) {
     outcome.format = kNineSectorFormat;
   } else {
     return failed(std::move(outcome), DiskReadFailure::format,
@@ -154,7 +160,8 @@ DiskReadOutcome read_data_disk(platform::Diskette& diskette, std::string_view dr
   }
   show(3, 0, "Format is " + std::to_string(outcome.format.sectors_per_track) + " sector.");
 
-  if (read_cylinder_image(diskette, *drive, 0, outcome.format, image) != platform::drive_status::kOk) {
+  if (read_cylinder_image(diskette, *drive, 0, outcome.format, image) !=
+      platform::drive_status::kOk) {
     return failed(std::move(outcome), DiskReadFailure::drive, {drive_error});
   }
   outcome.header = parse_data_disk_header(image);
@@ -185,7 +192,8 @@ DiskReadOutcome read_data_disk(platform::Diskette& diskette, std::string_view dr
 
   for (int k = 1; k <= cylinders; ++k) {
     show(7, 0, "Track " + std::to_string(k) + " of " + std::to_string(cylinders));
-    if (read_cylinder_image(diskette, *drive, k, outcome.format, image) != platform::drive_status::kOk) {
+    if (read_cylinder_image(diskette, *drive, k, outcome.format, image) !=
+        platform::drive_status::kOk) {
       return abandon(DiskReadFailure::drive, {drive_error});
     }
     if (k == 1) {
@@ -195,12 +203,13 @@ DiskReadOutcome read_data_disk(platform::Diskette& diskette, std::string_view dr
       // less than its end address promises (or a negative length).
       const std::uint64_t room = static_cast<std::uint64_t>(cylinders) * kCylinderImageBytes;
       if (!data_bytes || *data_bytes > room) {
-        return abandon(DiskReadFailure::data_length, {alert_at(kInvalidDataLength, 10, 12, 24, 55)});
+        return abandon(DiskReadFailure::data_length,
+                       {alert_at(kInvalidDataLength, 10, 12, 24, 55)});
       }
       last_bytes = last_cylinder_bytes(*data_bytes);
-      auto prepared = prepare_transfer_file_at(paths, staging, transfer_header,
-                                               outcome.data_area.event_count, *data_bytes,
-                                               hooks.free_space);
+      auto prepared =
+          prepare_transfer_file_at(paths, staging, transfer_header, outcome.data_area.event_count,
+                                   *data_bytes, hooks.free_space);
       if (!prepared.ok()) {
         return abandon(DiskReadFailure::work_file,
                        {alert_at(prepared.error(), 10, 12, 22, 62),
@@ -223,16 +232,17 @@ DiskReadOutcome read_data_disk(platform::Diskette& diskette, std::string_view dr
 
   if (!writer) return outcome;  // no data cylinders: nothing to convert
   if (Status closed = writer->close(); !closed) {
-    return abandon(DiskReadFailure::work_file,
-                   {alert_at(closed.error(), 10, 12, 22, 62), alert_at(kErrorCreatingWorkFile, 10, 12, 23, 56)});
+    return abandon(DiskReadFailure::work_file, {alert_at(closed.error(), 10, 12, 22, 62),
+                                                alert_at(kErrorCreatingWorkFile, 10, 12, 23, 56)});
   }
   std::error_code error;
   std::filesystem::rename(staging, paths.transfer_file(), error);
   if (error) {
-    return abandon(DiskReadFailure::work_file,
-                   {alert_at("Cannot write " + paths.transfer_file().string() + ": " + error.message(), 10, 12,
-                             22, 62),
-                    alert_at(kErrorCreatingWorkFile, 10, 12, 23, 56)});
+    return abandon(
+        DiskReadFailure::work_file,
+        {alert_at("Cannot write " + paths.transfer_file().string() + ": " + error.message(), 10, 12,
+                  22, 62),
+         alert_at(kErrorCreatingWorkFile, 10, 12, 23, 56)});
   }
   sync_directory(paths.program_directory());
   outcome.transfer_file_written = true;

@@ -52,8 +52,8 @@ int read_cylinder_image(platform::Diskette& diskette, int drive, int cylinder,
 
 // What cylinder 0 tells about the disk.
 struct DataDiskHeader {
-  std::string first_version;   // bytes 64 and 65 as four hexadecimal digits ("E300")
-  std::string second_version;  // bytes 66 and 67
+  std::string first_version;     // bytes 64 and 65 as four hexadecimal digits ("E300")
+  std::string second_version;    // bytes 66 and 67
   std::uint8_t events_byte = 0;  // byte 71
   std::uint32_t save_hundredths = 0;
   std::uint32_t save_day = 0;  // analyzer day number
@@ -75,7 +75,8 @@ DataDiskHeader parse_data_disk_header(std::span<const std::uint8_t> cylinder0);
 struct DataAreaSize {
   int event_count = 0;            // BE16 at 1136
   std::uint32_t end_address = 0;  // BE32 at 1132
-  // end address - the data area's first address; nullopt when the end address lies before the data area.
+  // end address - the data area's first address; nullopt when the end address lies before the data
+  // area.
   std::optional<std::uint32_t> data_bytes() const;
 };
 DataAreaSize parse_data_area_size(std::span<const std::uint8_t> cylinder1);

@@ -36,7 +36,8 @@ struct Fixture {
   std::vector<std::uint8_t> flat;
 };
 
-Fixture build_fixture(const std::string& name, const std::function<void(qvrsim::ScenarioDisk&)>& change_disk = {}) {
+Fixture build_fixture(const std::string& name,
+                      const std::function<void(qvrsim::ScenarioDisk&)>& change_disk = {}) {
   Fixture f;
   Result<qvrsim::Scenario> scenario = qvrsim::parse_scenario(scenario_text(name));
   EXPECT_TRUE(scenario.ok()) << (scenario.ok() ? "" : scenario.error());
@@ -46,8 +47,9 @@ Fixture build_fixture(const std::string& name, const std::function<void(qvrsim::
   Result<qvrsim::DataAreaImage> area = qvrsim::build_data_area(f.scenario);
   EXPECT_TRUE(area.ok());
   if (!area.ok()) return f;
-  const auto header = analyzer::build_transfer_header({f.scenario.first_version, f.scenario.second_version,
-                                                       f.scenario.transfer_date, f.scenario.transfer_time});
+  const auto header =
+      analyzer::build_transfer_header({f.scenario.first_version, f.scenario.second_version,
+                                       f.scenario.transfer_date, f.scenario.transfer_time});
   f.transfer.assign(header.begin(), header.end());
   f.transfer.insert(f.transfer.end(), area->bytes.begin(), area->bytes.end());
   auto flat = qvrsim::build_flat_image(area->bytes, area->bytes.size(), f.scenario.disk);
@@ -60,7 +62,8 @@ Fixture build_fixture(const std::string& name, const std::function<void(qvrsim::
 class MemoryDiskette final : public platform::Diskette {
  public:
   explicit MemoryDiskette(std::vector<std::uint8_t> flat) : image_(std::move(flat)) {}
-  int read_sectors(int drive, const platform::SectorRequest& request, std::span<std::uint8_t> out) override {
+  int read_sectors(int drive, const platform::SectorRequest& request,
+                   std::span<std::uint8_t> out) override {
     ++reads[{request.cylinder, request.head}];
     if (drive != 0) return platform::drive_status::kSeekFailed;
     if (fault) {
@@ -90,13 +93,16 @@ class DataDiskReaderTest : public ::testing::Test {
   DiskReadOutcome read(platform::Diskette& diskette, std::string_view field = "A ") {
     return read_data_disk(diskette, field, paths_, hooks_);
   }
-  std::vector<std::uint8_t> transfer_file() const { return read_whole_file(paths_.transfer_file()).value(); }
+  std::vector<std::uint8_t> transfer_file() const {
+    return read_whole_file(paths_.transfer_file()).value();
+  }
   bool no_files_left() const {
     return !fs::exists(paths_.transfer_file()) && !fs::exists(root_ / kDiskStagingFileName);
   }
   void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) const {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
 
   fs::path root_;
@@ -148,7 +154,8 @@ TEST_F(DataDiskReaderTest, BothLayoutsGiveTheTransferFileOfTheSerialRoute) {
   const CreateOutcome created = database.create("Disk site");
   ASSERT_EQ(created.result, CreateResult::created);
   EXPECT_EQ(created.active.last_event_number, from_disk.location.event_count);
-  EXPECT_EQ(read_whole_file(paths_.graph_file(created.active.site_id)).value(), from_disk.location.graph);
+  EXPECT_EQ(read_whole_file(paths_.graph_file(created.active.site_id)).value(),
+            from_disk.location.graph);
 }
 
 TEST_F(DataDiskReaderTest, ProgressWindowLines) {
@@ -161,8 +168,9 @@ TEST_F(DataDiskReaderTest, ProgressWindowLines) {
   MemoryDiskette disk(f.flat);
   ASSERT_TRUE(read(disk, "A").ok());  // the field is shown as 2 characters
   const std::vector<ProgressLine> expected = {
-      {1, 0, "Reading 433 Data Disk"}, {2, 0, "from drive A :"},       {3, 0, "Format is 18 sector."},
-      {4, 2, "Date Saved:   03/01/96"}, {5, 2, "Time Saved:   12:20:50"}, {9, 0, "Press Esc to abort..."},
+      {1, 0, "Reading 433 Data Disk"},  {2, 0, "from drive A :"},
+      {3, 0, "Format is 18 sector."},   {4, 2, "Date Saved:   03/01/96"},
+      {5, 2, "Time Saved:   12:20:50"}, {9, 0, "Press Esc to abort..."},
       {7, 0, "Track 1 of 1"},
   };
   EXPECT_EQ(lines, expected);
@@ -198,14 +206,17 @@ TEST_F(DataDiskReaderTest, HeaderChecks) {
     EXPECT_EQ(out.failure, c.failure);
     if (c.failure == DiskReadFailure::none) {
       EXPECT_EQ(ByteView(transfer_file()).text(65, 8),
-                hex_byte(c.version[0]) + hex_byte(c.version[1]) + hex_byte(c.version[2]) + hex_byte(c.version[3]));
+                hex_byte(c.version[0]) + hex_byte(c.version[1]) + hex_byte(c.version[2]) +
+                    hex_byte(c.version[3]));
       fs::remove(paths_.transfer_file());
       continue;
     }
     ASSERT_EQ(out.alerts.size(), 1u);
     const Alert& alert = out.alerts[0];
-    EXPECT_EQ(alert.text, c.failure == DiskReadFailure::version ? "Invalid Disk Version." : "Invalid Events in Disk.");
-    EXPECT_EQ((std::array{alert.top, alert.bottom, alert.left, alert.right}), (std::array{10, 12, 24, 55}));
+    EXPECT_EQ(alert.text, c.failure == DiskReadFailure::version ? "Invalid Disk Version."
+                                                                : "Invalid Events in Disk.");
+    EXPECT_EQ((std::array{alert.top, alert.bottom, alert.left, alert.right}),
+              (std::array{10, 12, 24, 55}));
     EXPECT_TRUE(no_files_left());
     EXPECT_EQ(disk.reads.count({1, 0}), 0u);  // refused before any data cylinder
   }
@@ -227,7 +238,8 @@ TEST_F(DataDiskReaderTest, UnreadableDisksNameTheDrive) {
     EXPECT_EQ(out.failure, DiskReadFailure::format);
     ASSERT_EQ(out.alerts.size(), 1u);
     EXPECT_EQ(out.alerts[0].text, c.text);
-    EXPECT_EQ((std::array{out.alerts[0].top, out.alerts[0].bottom, out.alerts[0].left, out.alerts[0].right}),
+    EXPECT_EQ((std::array{out.alerts[0].top, out.alerts[0].bottom, out.alerts[0].left,
+                          out.alerts[0].right}),
               (std::array{10, 12, 18, 61}));
   }
   EXPECT_TRUE(no_files_left());
@@ -246,7 +258,8 @@ TEST_F(DataDiskReaderTest, EachHeadGetsSixTries) {
       {0, 0, 99, DiskReadFailure::format},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.cylinder) + "/" + std::to_string(c.head) + " x" + std::to_string(c.failures));
+    SCOPED_TRACE(std::to_string(c.cylinder) + "/" + std::to_string(c.head) + " x" +
+                 std::to_string(c.failures));
     MemoryDiskette disk(f.flat);
     int failed = 0;
     disk.fault = [&](const platform::SectorRequest& r) {
@@ -278,7 +291,8 @@ TEST_F(DataDiskReaderTest, EachHeadGetsSixTries) {
 std::vector<std::uint8_t> pattern_disk(int n, std::uint32_t end_address) {
   std::vector<std::uint8_t> flat = qvrsim::disk_header(qvrsim::ScenarioDisk{}, n);
   flat.resize(kCylinderImageBytes * 10);
-  for (std::size_t i = kCylinderImageBytes; i < flat.size(); ++i) flat[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  for (std::size_t i = kCylinderImageBytes; i < flat.size(); ++i)
+    flat[i] = static_cast<std::uint8_t>(i * 7 + 1);
   put_be32(flat, kCylinderImageBytes + 1132, end_address);
   put_be16(flat, kCylinderImageBytes + 1136, 42);
   return flat;
@@ -296,7 +310,7 @@ TEST_F(DataDiskReaderTest, DataLengthDecidesWhatOfTheLastCylinderIsKept) {
       {2, base + 2 * 9216, DiskReadFailure::none, 2 * 9216},  // an exact multiple keeps it all
       {2, base + 9216 + 1, DiskReadFailure::none, 9216 + 1},
       {1, base + 1280, DiskReadFailure::none, 1280},
-      {3, base + 9216, DiskReadFailure::none, 3 * 9216},        // all of the last (third) cylinder
+      {3, base + 9216, DiskReadFailure::none, 3 * 9216},  // all of the last (third) cylinder
       {2, base + 2 * 9216 + 1, DiskReadFailure::data_length, 0},  // more than was written
       {2, base - 1, DiskReadFailure::data_length, 0},             // before the data area
   };
@@ -340,7 +354,8 @@ TEST_F(DataDiskReaderTest, FailuresAfterTheFirstCylinderKeepAnEarlierTransferFil
   EXPECT_EQ(out.failure, DiskReadFailure::escape);
   ASSERT_EQ(out.alerts.size(), 1u);
   EXPECT_EQ(out.alerts[0].text, "<ESC> was hit!");
-  EXPECT_EQ((std::array{out.alerts[0].top, out.alerts[0].bottom, out.alerts[0].left, out.alerts[0].right}),
+  EXPECT_EQ((std::array{out.alerts[0].top, out.alerts[0].bottom, out.alerts[0].left,
+                        out.alerts[0].right}),
             (std::array{10, 12, 26, 53}));
   EXPECT_EQ(disk.reads.count({3, 0}), 0u);
   EXPECT_EQ(transfer_file(), earlier);
@@ -360,10 +375,12 @@ TEST_F(DataDiskReaderTest, FailuresAfterTheFirstCylinderKeepAnEarlierTransferFil
   EXPECT_EQ(out.failure, DiskReadFailure::work_file);
   ASSERT_EQ(out.alerts.size(), 2u);
   EXPECT_EQ(out.alerts[0].text, "Not Enough Disk Space!");
-  EXPECT_EQ((std::array{out.alerts[0].top, out.alerts[0].bottom, out.alerts[0].left, out.alerts[0].right}),
+  EXPECT_EQ((std::array{out.alerts[0].top, out.alerts[0].bottom, out.alerts[0].left,
+                        out.alerts[0].right}),
             (std::array{10, 12, 22, 62}));
   EXPECT_EQ(out.alerts[1].text, "Error creating work file!");
-  EXPECT_EQ((std::array{out.alerts[1].top, out.alerts[1].bottom, out.alerts[1].left, out.alerts[1].right}),
+  EXPECT_EQ((std::array{out.alerts[1].top, out.alerts[1].bottom, out.alerts[1].left,
+                        out.alerts[1].right}),
             (std::array{10, 12, 23, 56}));
   EXPECT_EQ(transfer_file(), earlier);
   EXPECT_FALSE(fs::exists(root_ / kDiskStagingFileName));

@@ -105,7 +105,8 @@ FreeSpaceProbe system_free_space_probe() { return &system_free_bytes; }
 
 Result<std::vector<std::uint8_t>> read_whole_file(const fs::path& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return make_error("Cannot open " + path.string() + ": " + describe_errno(errno));
+  if (fd.get() < 0)
+    return make_error("Cannot open " + path.string() + ": " + describe_errno(errno));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return make_error("Cannot read " + path.string() + ": not a regular file");
@@ -144,7 +145,8 @@ Status write_file_atomic(const fs::path& target, std::span<const std::uint8_t> b
 
 Status copy_file_atomic(const fs::path& source, const fs::path& target) {
   FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return make_error("Cannot open " + source.string() + ": " + describe_errno(errno));
+  if (in.get() < 0)
+    return make_error("Cannot open " + source.string() + ": " + describe_errno(errno));
   return replace_with(target, [&](int out) -> Status {
     std::uint8_t chunk[65536];
     for (;;) {

@@ -138,7 +138,8 @@ Result<IndexFile> decode_index_file(ByteView file) {
   const std::size_t records_in_file = file.size() / kIndexRecordSize;
   if (!std::isfinite(count) || count < 1.0f || count != std::floor(count) ||
       count > static_cast<float>(records_in_file)) {
-    return make_error("The event index file is damaged: its record count does not match its length.");
+    return make_error(
+        "The event index file is damaged: its record count does not match its length.");
   }
   const auto record_count = static_cast<std::size_t>(count);
   index.records.reserve(record_count - 1);

@@ -26,23 +26,23 @@ inline constexpr int kTypeRmsBase = 16;
 
 struct IndexHeader {
   std::array<std::uint8_t, 65> opening{};  // the first 65 bytes of the transfer file
-  float record_count = 1;                   // records including the header
-  int channel_mask = 0;                     // bits 0-3: channels A-D recorded
-  int sensor_mask = 0;                      // bits 0-7: sensors 1-8 have events
-  char frequency_flag = 'N';                // 'Y' when a frequency event is present
+  float record_count = 1;                  // records including the header
+  int channel_mask = 0;                    // bits 0-3: channels A-D recorded
+  int sensor_mask = 0;                     // bits 0-7: sensors 1-8 have events
+  char frequency_flag = 'N';               // 'Y' when a frequency event is present
 
   std::array<std::uint8_t, kIndexRecordSize> encode() const;
   static IndexHeader decode(ByteView record);
 };
 
 struct IndexRecord {
-  std::int32_t date = 0;          // program day number
-  std::int32_t time = 0;          // hundredths of a second since midnight
+  std::int32_t date = 0;  // program day number
+  std::int32_t time = 0;  // hundredths of a second since midnight
   int event_number = 0;
-  std::int32_t data_offset = 0;   // 1-based position in the graph file
+  std::int32_t data_offset = 0;  // 1-based position in the graph file
   int last_sample_index = 0;
   int type = 0;
-  int channel = 0;                // character code: 'A'-'D', '1'-'8'
+  int channel = 0;  // character code: 'A'-'D', '1'-'8'
   float value1 = 0;
   float value2 = 0;
   float duration_count = 0;
@@ -61,8 +61,8 @@ struct IndexRecord {
   float high_limit = 0;
   float low_limit = 0;
   float sensitivity = 0;
-  std::string units_text = std::string(10, ' ');    // 10 characters
-  std::string site_text = std::string(42, ' ');     // 42 characters
+  std::string units_text = std::string(10, ' ');  // 10 characters
+  std::string site_text = std::string(42, ' ');   // 42 characters
 
   // Bytes 28 to 31 (zero in every record the conversion writes) are not kept.
   std::array<std::uint8_t, kIndexRecordSize> encode() const;

@@ -122,7 +122,7 @@ std::size_t LocationList::insert_sorted(LocationEntry entry) {
 }
 
 std::array<std::uint8_t, kListRecordSize> encode_list_header(std::size_t record_count,
-                                                              int next_site_number) {
+                                                             int next_site_number) {
   std::array<std::uint8_t, kListRecordSize> out{};
   std::span<std::uint8_t> bytes(out);
   put_text(bytes, 0, kListValidityMarkOffset, header_warning());

@@ -28,11 +28,11 @@ inline constexpr std::uint16_t kFormatTag = 0xB200;
 inline constexpr std::size_t kListValidityMarkOffset = 259;
 
 struct LocationEntry {
-  std::string name;      // exactly 42 characters, blank-padded
-  std::string date;      // "mm/dd/yy"
-  std::string time;      // "hh:mm:ss"
+  std::string name;           // exactly 42 characters, blank-padded
+  std::string date;           // "mm/dd/yy"
+  std::string time;           // "hh:mm:ss"
   int last_event_number = 0;  // signed 16-bit
-  std::string site_id;   // 4 characters as stored
+  std::string site_id;        // 4 characters as stored
 
   // name cut or blank-padded to 42 characters; date and time to 8.
   static LocationEntry make(std::string_view name, std::string_view date, std::string_view time,
@@ -76,7 +76,7 @@ struct LocationList {
 
 // The 270-byte header record for a record count and next site number.
 std::array<std::uint8_t, kListRecordSize> encode_list_header(std::size_t record_count,
-                                                              int next_site_number);
+                                                             int next_site_number);
 
 // Outcome of reading a list file image.
 enum class ListFileState {

@@ -56,7 +56,8 @@ TEST(LocationListFile, AbsentDamagedAndShortFiles) {
   auto no_mark = good;
   no_mark[259] = 0;
   EXPECT_EQ(decode_location_list(no_mark).state, ListFileState::absent);
-  EXPECT_EQ(decode_location_list(std::vector<std::uint8_t>(100, 0x1A)).state, ListFileState::absent);
+  EXPECT_EQ(decode_location_list(std::vector<std::uint8_t>(100, 0x1A)).state,
+            ListFileState::absent);
 
   for (float count : {0.0f, -1.0f, 2.5f, std::numeric_limits<float>::quiet_NaN()}) {
     auto bad = good;
@@ -96,9 +97,11 @@ TEST(LocationListFile, InsertionAfterARenameLeavesTheUnsortedEntryAlone) {
   list.entries = {LocationEntry::make("Zulu", "01/01/94", "00:00:00", 1, "0001"),  // renamed
                   LocationEntry::make("Bravo", "01/01/94", "00:00:00", 1, "0002"),
                   LocationEntry::make("Delta", "01/01/94", "00:00:00", 1, "0003")};
-  EXPECT_EQ(list.insert_sorted(LocationEntry::make("Charlie", "01/01/94", "00:00:00", 1, "0004")), 2u);
+  EXPECT_EQ(list.insert_sorted(LocationEntry::make("Charlie", "01/01/94", "00:00:00", 1, "0004")),
+            2u);
   // Scanning from the end finds no entry lower than Alpha, so it goes first, before Zulu.
-  EXPECT_EQ(list.insert_sorted(LocationEntry::make("Alpha", "01/01/94", "00:00:00", 1, "0005")), 0u);
+  EXPECT_EQ(list.insert_sorted(LocationEntry::make("Alpha", "01/01/94", "00:00:00", 1, "0005")),
+            0u);
 }
 
 }  // namespace

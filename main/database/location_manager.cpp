@@ -93,7 +93,8 @@ SelectList LocationDatabase::select_list() const {
   SelectList select;
   const ListFileRead read = read_list();
   if (read.state == ListFileState::damaged) {
-    select.alert = alert_at("The location list file is damaged:|" + read.problem + ".", 11, 15, 14, 66);
+    select.alert =
+        alert_at("The location list file is damaged:|" + read.problem + ".", 11, 15, 14, 66);
     return select;
   }
   if (read.state == ListFileState::absent || read.list.entries.empty()) {
@@ -120,7 +121,8 @@ Status LocationDatabase::write_list(const LocationList& list) const {
   return write_file_atomic(paths_.list_file(), list.encode());
 }
 
-std::optional<std::pair<std::string, int>> LocationDatabase::allocate_site_id(const LocationList& list) {
+std::optional<std::pair<std::string, int>> LocationDatabase::allocate_site_id(
+    const LocationList& list) {
   auto advance = [](int number) { return number < 9999 ? number + 1 : 0; };
   int number = list.next_site_number;
   for (int tries = 0; tries < kSiteNumberCount; ++tries) {
@@ -153,7 +155,8 @@ CreateOutcome LocationDatabase::create(std::string_view typed_name,
   Result<LocationList> list = list_for_adding();
   if (!list) return failed(CreateResult::list_unusable, list.error());
   const auto site = allocate_site_id(*list);
-  if (!site) return failed(CreateResult::list_unusable, "Every site ID from 0000 to 9999 is in use.");
+  if (!site)
+    return failed(CreateResult::list_unusable, "Every site ID from 0000 to 9999 is in use.");
   const auto& [site_id, next_site_number] = *site;
 
   ConversionOutcome converted = convert_to_location(paths_, site_id, free_space_, progress);
@@ -163,9 +166,9 @@ CreateOutcome LocationDatabase::create(std::string_view typed_name,
   }
 
   const std::string& date_time = converted.location.date_time;
-  LocationEntry entry = LocationEntry::make(name, date_time.substr(0, 8), date_time.substr(8, 8),
-                                            static_cast<std::int16_t>(converted.location.event_count),
-                                            site_id);
+  LocationEntry entry =
+      LocationEntry::make(name, date_time.substr(0, 8), date_time.substr(8, 8),
+                          static_cast<std::int16_t>(converted.location.event_count), site_id);
   list->next_site_number = next_site_number;
   const std::size_t place = list->insert_sorted(entry);
   if (Status written = write_list(*list); !written) {
@@ -201,11 +204,13 @@ DialogOutcome LocationDatabase::backup(const ActiveLocation& active, std::string
   const char letter = drive_letter(drive_field);
   if (letter == 0) return DialogOutcome{};
   if (letter == drives.current_drive) {
-    return stay_with(alert_at(drive_message("Can't backup to the default drive ", letter), 12, 14, 17, 62));
+    return stay_with(
+        alert_at(drive_message("Can't backup to the default drive ", letter), 12, 14, 17, 62));
   }
   const std::optional<fs::path> target = drives.directory_of(letter);
   const std::optional<std::uintmax_t> free = target ? free_space_(*target) : std::nullopt;
-  if (!free) return stay_with(alert_at(drive_message("Error reading drive ", letter), 12, 14, 24, 55));
+  if (!free)
+    return stay_with(alert_at(drive_message("Error reading drive ", letter), 12, 14, 24, 55));
 
   const ListFileRead read = read_list();
   const std::optional<std::size_t> place =
@@ -221,7 +226,8 @@ DialogOutcome LocationDatabase::backup(const ActiveLocation& active, std::string
   if (needed > *free) return stay_with(alert_at("Not Enough Disk Space!", 12, 14, 15, 65));
 
   if (working) working(drive_message("Backing up to drive ", letter) + "...");
-  const Alert write_error = alert_at(drive_message("Error writing to drive ", letter), 12, 14, 24, 56);
+  const Alert write_error =
+      alert_at(drive_message("Error writing to drive ", letter), 12, 14, 24, 56);
   const auto record = entry.encode();
   if (!write_file_atomic(*target / kBackupEntryName, record)) return close_with(write_error);
   // The copies are checked too: a backup that silently lacks its data is worse than none.
@@ -242,7 +248,8 @@ DialogOutcome LocationDatabase::restore(std::string_view drive_field, const Driv
     outcome.beep = true;
     return outcome;
   }
-  const Alert unable = alert_at(drive_message("Unable to restore from drive ", letter), 12, 14, 23, 57);
+  const Alert unable =
+      alert_at(drive_message("Unable to restore from drive ", letter), 12, 14, 23, 57);
   const std::optional<fs::path> source = drives.directory_of(letter);
   if (!source) return stay_with(unable);
   const Result<std::vector<std::uint8_t>> entry_file = read_whole_file(*source / kBackupEntryName);
@@ -261,7 +268,8 @@ DialogOutcome LocationDatabase::restore(std::string_view drive_field, const Driv
   Result<LocationList> list = list_for_adding();
   if (!list) return close_with(alert_at(list.error(), 11, 15, 10, 70));
   const auto site = allocate_site_id(*list);
-  if (!site) return close_with(alert_at("Every site ID from 0000 to 9999 is in use.", 12, 14, 17, 62));
+  if (!site)
+    return close_with(alert_at("Every site ID from 0000 to 9999 is in use.", 12, 14, 17, 62));
   const auto& [site_id, next_site_number] = *site;
 
   const LocationEntry saved = LocationEntry::decode(ByteView(*entry_file).sub(0, kListRecordSize));
@@ -365,8 +373,9 @@ Result<SizeReport> LocationDatabase::size_report(const ActiveLocation& active) c
     report.unit = " kilobytes";
   }
   report.size = std::floor(size * 100.0f) / 100.0f;
-  report.alert = alert_at(size_report_text(report.event_count, report.percent, report.size, report.unit),
-                          9, 15, 17, 64);
+  report.alert =
+      alert_at(size_report_text(report.event_count, report.percent, report.size, report.unit), 9,
+               15, 17, 64);
   return report;
 }
 

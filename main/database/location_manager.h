@@ -71,9 +71,9 @@ struct DialogOutcome {
 
 // The Select window's content.
 struct SelectList {
-  std::optional<Alert> alert;         // "No locations on file." (or why the list is unusable)
-  std::vector<LocationEntry> entries; // in file order
-  std::vector<std::string> lines;     // name (42) + " " + date + " " + time
+  std::optional<Alert> alert;          // "No locations on file." (or why the list is unusable)
+  std::vector<LocationEntry> entries;  // in file order
+  std::vector<std::string> lines;      // name (42) + " " + date + " " + time
   static constexpr const char* kTitle = "L O C A T I O N S";
   static constexpr int kWidth = 59;
 };
@@ -90,32 +90,34 @@ struct CreateOutcome {
   CreateResult result = CreateResult::created;
   bool beep = false;
   std::optional<Alert> alert;
-  ActiveLocation active;          // the new location, or none after a failure
-  LocationEntry entry;            // the entry written (created only)
-  std::size_t list_place = 0;     // its 0-based place in the list (created only)
+  ActiveLocation active;       // the new location, or none after a failure
+  LocationEntry entry;         // the entry written (created only)
+  std::size_t list_place = 0;  // its 0-based place in the list (created only)
   ConversionFailure failure = ConversionFailure::none;
   bool transfer_file_kept = false;  // TEMP.$$$ still holds the received data
 };
 
 struct SizeReport {
   int event_count = 0;
-  int percent = 0;        // of the analyzer's memory, 1 to 100
-  float size = 0;         // in the unit, cut to two decimals
-  std::string unit;       // " megabytes" or " kilobytes"
-  Alert alert;            // the report's window and text
+  int percent = 0;   // of the analyzer's memory, 1 to 100
+  float size = 0;    // in the unit, cut to two decimals
+  std::string unit;  // " megabytes" or " kilobytes"
+  Alert alert;       // the report's window and text
   static constexpr const char* kButton = "Press space bar to continue...";
 };
 
 class LocationDatabase {
  public:
   static constexpr const char* kNoLocations = "No locations on file.";
-  static constexpr const char* kCancelWarning = "WARNING:  DATA IN THE TEMPORARY|FILE WILL BE LOST !!!";
+  static constexpr const char* kCancelWarning =
+      "WARNING:  DATA IN THE TEMPORARY|FILE WILL BE LOST !!!";
   static constexpr const char* kRetryButton = "RETRY";
   static constexpr const char* kDiscardButton = "DISCARD DATA";
   static constexpr const char* kCreatedMessage = "Location created, press any key...";
   static constexpr const char* kDeleteQuestion = "Delete active location: Are you sure ?";
 
-  explicit LocationDatabase(LocationPaths paths, FreeSpaceProbe free_space = system_free_space_probe());
+  explicit LocationDatabase(LocationPaths paths,
+                            FreeSpaceProbe free_space = system_free_space_probe());
 
   const LocationPaths& paths() const { return paths_; }
 
@@ -137,7 +139,8 @@ class LocationDatabase {
   // Backup of the active location to the drive named by the dialog field. Once every check
   // has passed and just before the files are written, working receives "Backing up to drive
   // X:..." for the dialog's line 5.
-  DialogOutcome backup(const ActiveLocation& active, std::string_view drive_field, const DriveMap& drives,
+  DialogOutcome backup(const ActiveLocation& active, std::string_view drive_field,
+                       const DriveMap& drives,
                        const std::function<void(const std::string&)>& working = {});
   // Restore of the backup set on the drive named by the dialog field; it becomes a new location.
   // working receives "Restoring from drive X:..." just before the files are copied.

@@ -28,7 +28,8 @@ std::vector<std::uint8_t> small_transfer(std::uint16_t events = 2) {
 }
 
 // Changes the transfer header's date and time (offsets 73 and 81).
-std::vector<std::uint8_t> dated(std::vector<std::uint8_t> file, const std::string& date, const std::string& time) {
+std::vector<std::uint8_t> dated(std::vector<std::uint8_t> file, const std::string& date,
+                                const std::string& time) {
   put_text(file, 73, 8, date);
   put_text(file, 81, 8, time);
   return file;
@@ -49,7 +50,8 @@ class LocationManagerTest : public ::testing::Test {
 
   LocationPaths paths() const { return LocationPaths(root_); }
   LocationDatabase db() const {
-    return LocationDatabase(paths(), [this](const fs::path&) -> std::optional<std::uintmax_t> { return free_; });
+    return LocationDatabase(
+        paths(), [this](const fs::path&) -> std::optional<std::uintmax_t> { return free_; });
   }
   void put_transfer(const std::vector<std::uint8_t>& bytes) const {
     ASSERT_TRUE(write_file_atomic(paths().transfer_file(), bytes));
@@ -89,7 +91,8 @@ TEST_F(LocationManagerTest, CreateConvertsListsAndActivates) {
   EXPECT_EQ(read.list.next_site_number, 2);
   // Nothing is left beside the files.
   std::vector<std::string> names;
-  for (const auto& f : fs::directory_iterator(root_ / "433DAT")) names.push_back(f.path().filename());
+  for (const auto& f : fs::directory_iterator(root_ / "433DAT"))
+    names.push_back(f.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"FILELIST.VLM", "GRAF0001.DTA", "INDX0001.DTA"}));
 }
@@ -106,9 +109,12 @@ TEST_F(LocationManagerTest, EmptyNameStaysAndKeepsTheTransfer) {
 }
 
 TEST_F(LocationManagerTest, NamesDifferingInCaseAreOrderedByDateAndTime) {
-  ASSERT_EQ(create("Plant B", dated(small_transfer(), "05/01/94", "08:00:00")).result, CreateResult::created);
-  ASSERT_EQ(create("plant a", dated(small_transfer(), "05/02/94", "08:00:00")).result, CreateResult::created);
-  ASSERT_EQ(create("Plant A", dated(small_transfer(), "05/02/94", "09:30:00")).result, CreateResult::created);
+  ASSERT_EQ(create("Plant B", dated(small_transfer(), "05/01/94", "08:00:00")).result,
+            CreateResult::created);
+  ASSERT_EQ(create("plant a", dated(small_transfer(), "05/02/94", "08:00:00")).result,
+            CreateResult::created);
+  ASSERT_EQ(create("Plant A", dated(small_transfer(), "05/02/94", "09:30:00")).result,
+            CreateResult::created);
   const SelectList select = db().select_list();
   ASSERT_FALSE(select.alert);
   ASSERT_EQ(select.lines.size(), 3u);
@@ -190,8 +196,9 @@ TEST_F(LocationManagerTest, RestoringABackupTwiceGivesTwoLocations) {
     EXPECT_EQ(out.new_active->site_id, expected_site);
     EXPECT_EQ(out.new_active->name, created.active.name);
     EXPECT_EQ(out.new_active->last_event_number, 3);
-    EXPECT_EQ(read_whole_file(root_ / "433DAT" / ("INDX" + std::string(expected_site) + ".DTA")).value(),
-              read_whole_file(root_ / "433DAT" / "INDX0001.DTA").value());
+    EXPECT_EQ(
+        read_whole_file(root_ / "433DAT" / ("INDX" + std::string(expected_site) + ".DTA")).value(),
+        read_whole_file(root_ / "433DAT" / "INDX0001.DTA").value());
   }
   const auto entries = db().read_list().list.entries;
   ASSERT_EQ(entries.size(), 3u);
@@ -243,7 +250,8 @@ TEST_F(LocationManagerTest, SizeReport) {
     std::uint32_t end_address;
     int percent;
   };
-  const Case cases[] = {{0x00500600 + 4587 * 57 + 12, 57}, {0x00500600, 1}, {0x00500600 + 4587 * 300, 100}};
+  const Case cases[] = {
+      {0x00500600 + 4587 * 57 + 12, 57}, {0x00500600, 1}, {0x00500600 + 4587 * 300, 100}};
   const CreateOutcome created = create("Sized", small_transfer());
   ASSERT_EQ(created.result, CreateResult::created);
   const fs::path graph = root_ / "433DAT" / "GRAF0001.DTA";
@@ -258,7 +266,8 @@ TEST_F(LocationManagerTest, SizeReport) {
   Result<SizeReport> report = db().size_report(created.active);
   const std::uintmax_t total = bytes.size() + 3 * kIndexRecordSize;  // 1716 + 435 bytes
   EXPECT_EQ(report->unit, " kilobytes");
-  EXPECT_FLOAT_EQ(report->size, std::floor(static_cast<float>(total) / 1024000.0f * 1000.0f * 100.0f) / 100.0f);
+  EXPECT_FLOAT_EQ(report->size,
+                  std::floor(static_cast<float>(total) / 1024000.0f * 1000.0f * 100.0f) / 100.0f);
   EXPECT_EQ(report->event_count, 2);
   EXPECT_EQ(report->alert.text,
             "|There are 2 events in the active location.|They occupied 100% of the 433 memory."
@@ -327,7 +336,8 @@ TEST_F(LocationManagerTest, KilledWhileCreatingLeavesAConsistentList) {
       LocationDatabase child_db(paths(), system_free_space_probe());
       for (int i = 0;; ++i) {
         if (!write_file_atomic(paths().transfer_file(), transfer)) ::_exit(2);
-        const CreateOutcome out = child_db.create("Round " + std::to_string(round) + "." + std::to_string(i));
+        const CreateOutcome out =
+            child_db.create("Round " + std::to_string(round) + "." + std::to_string(i));
         if (out.result != CreateResult::created) ::_exit(3);
         if (i % 3 == 2) child_db.remove(out.active);
       }

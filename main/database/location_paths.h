@@ -32,7 +32,9 @@ class LocationPaths {
 
   const std::filesystem::path& program_directory() const { return program_directory_; }
   std::filesystem::path transfer_file() const { return program_directory_ / kTransferFileName; }
-  std::filesystem::path database_directory() const { return program_directory_ / kDatabaseDirectoryName; }
+  std::filesystem::path database_directory() const {
+    return program_directory_ / kDatabaseDirectoryName;
+  }
   std::filesystem::path list_file() const { return database_directory() / kLocationListFileName; }
   // INDX<site ID>.DTA and GRAF<site ID>.DTA; callers pass a checked four-digit site ID.
   std::filesystem::path index_file(std::string_view site_id) const;

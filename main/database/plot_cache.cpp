@@ -34,7 +34,8 @@ bool same_directory(const fs::path& a, const fs::path& b) {
 int whole_number(const std::string& field, int low, int high) {
   const double value = basic_val(field);
   if (!std::isfinite(value)) return low;
-  return static_cast<int>(std::clamp(std::trunc(value), static_cast<double>(low), static_cast<double>(high)));
+  return static_cast<int>(
+      std::clamp(std::trunc(value), static_cast<double>(low), static_cast<double>(high)));
 }
 
 }  // namespace
@@ -109,8 +110,8 @@ void PlotCache::move_window(int r) {
   if (dirty_) {
     const int used = std::min(high_water_mark_ - start_, kCacheWindowRecords);
     if (used > 0) {
-      file_.write(position_of(start_),
-                  std::span<const std::uint8_t>(window_).first(static_cast<std::size_t>(used) * kPlotRecordSize));
+      file_.write(position_of(start_), std::span<const std::uint8_t>(window_).first(
+                                           static_cast<std::size_t>(used) * kPlotRecordSize));
     }
     dirty_ = false;
   }
@@ -124,7 +125,8 @@ PlotRecordBytes PlotCache::get(int r) {
   if (r < 0) return record;
   if (!open_) open();
   if (!in_window(r)) move_window(r);
-  const auto at = window_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r - start_) * kPlotRecordSize);
+  const auto at = window_.begin() + static_cast<std::ptrdiff_t>(
+                                        static_cast<std::size_t>(r - start_) * kPlotRecordSize);
   std::copy(at, at + static_cast<std::ptrdiff_t>(kPlotRecordSize), record.begin());
   return record;
 }
@@ -135,7 +137,8 @@ void PlotCache::put(int r, const PlotRecordBytes& record) {
   high_water_mark_ = std::max(high_water_mark_, r + 1);
   if (in_window(r)) {
     std::copy(record.begin(), record.end(),
-              window_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r - start_) * kPlotRecordSize));
+              window_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r - start_) *
+                                                            kPlotRecordSize));
     dirty_ = true;
   } else {
     file_.write(position_of(r), record);
@@ -162,9 +165,11 @@ std::optional<CacheIdentity> PlotCache::check_identity(std::string_view location
 
 Status PlotCache::write_identity(std::string_view location_name, int item, int frequency_events) {
   const std::string text = std::string(location_name) + "\r\n" + std::to_string(item) + "\r\n" +
-                           std::to_string(high_water_mark_) + "\r\n" + std::to_string(frequency_events) + "\r\n";
+                           std::to_string(high_water_mark_) + "\r\n" +
+                           std::to_string(frequency_events) + "\r\n";
   return write_file_atomic(identity_path(),
-                           std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+                           std::span<const std::uint8_t>(
+                               reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 void PlotCache::forget_identity() { remove_file_if_exists(identity_path()); }

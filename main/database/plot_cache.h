@@ -108,7 +108,9 @@ class PlotCache {
  private:
   bool in_window(int r) const { return r >= start_ && r < start_ + kCacheWindowRecords; }
   void move_window(int r);
-  static std::uint32_t position_of(int r) { return static_cast<std::uint32_t>(r) * kPlotRecordSize; }
+  static std::uint32_t position_of(int r) {
+    return static_cast<std::uint32_t>(r) * kPlotRecordSize;
+  }
   std::string file_name() const;
 
   CacheFile& file_;

@@ -101,7 +101,7 @@ TEST_F(CacheTest, WindowMovesWriteBackTheUsedPartAndStartByThePlacement) {
     pc.open();
     EXPECT_EQ(pc.get(2000), record_of(2000));  // ahead: the window starts at 1990
     EXPECT_EQ(pc.window_start(), 1990);
-    pc.put(2001, record_of(7));                 // dirty; high-water mark 2002
+    pc.put(2001, record_of(7));  // dirty; high-water mark 2002
     pc.set_placement(c.placement);
     EXPECT_EQ(pc.get(c.wanted), record_of(c.wanted));
     EXPECT_EQ(pc.window_start(), c.start) << c.wanted;

@@ -53,7 +53,9 @@ Status TransferFileWriter::write_at(std::uintmax_t offset, std::span<const std::
   return Status::success();
 }
 
-Status TransferFileWriter::append(std::span<const std::uint8_t> bytes) { return write_at(end_, bytes); }
+Status TransferFileWriter::append(std::span<const std::uint8_t> bytes) {
+  return write_at(end_, bytes);
+}
 
 Status TransferFileWriter::close() {
   if (fd_ < 0) return Status::success();
@@ -61,7 +63,8 @@ Status TransferFileWriter::close() {
   fd_ = -1;
   const bool synced = ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
-  if (!synced || !closed) return make_error("Cannot write " + path_.string() + ": " + std::strerror(errno));
+  if (!synced || !closed)
+    return make_error("Cannot write " + path_.string() + ": " + std::strerror(errno));
   return Status::success();
 }
 
@@ -83,8 +86,9 @@ Result<std::unique_ptr<TransferFileWriter>> prepare_transfer_file_at(
     const analyzer::TransferHeader& header, int event_count, std::uintmax_t data_bytes,
     const FreeSpaceProbe& free_space) {
   const SpaceEstimate estimate = estimate_transfer_space(paths, event_count, data_bytes);
-  const std::optional<std::uintmax_t> free =
-      free_space ? free_space(paths.program_directory()) : system_free_bytes(paths.program_directory());
+  const std::optional<std::uintmax_t> free = free_space
+                                                 ? free_space(paths.program_directory())
+                                                 : system_free_bytes(paths.program_directory());
   if (!free || estimate.total() > *free) return make_error(kNotEnoughDiskSpace);
 
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

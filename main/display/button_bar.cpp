@@ -15,9 +15,15 @@ struct ClickSpan {
   int first, last;
   char key;
 };
-constexpr std::array<ClickSpan, 9> kClickSpans = {{{5, 13, 'F'}, {15, 23, 'R'}, {25, 30, 'E'},
-                                                   {32, 38, 'S'}, {40, 46, 'P'}, {48, 55, 'T'},
-                                                   {57, 62, 'Z'}, {64, 69, 'X'}, {71, 76, 'H'}}};
+constexpr std::array<ClickSpan, 9> kClickSpans = {{{5, 13, 'F'},
+                                                   {15, 23, 'R'},
+                                                   {25, 30, 'E'},
+                                                   {32, 38, 'S'},
+                                                   {40, 46, 'P'},
+                                                   {48, 55, 'T'},
+                                                   {57, 62, 'Z'},
+                                                   {64, 69, 'X'},
+                                                   {71, 76, 'H'}}};
 
 }  // namespace
 
@@ -48,7 +54,8 @@ void draw_site_text_line(output::GraphicsScreen& screen, std::string_view site_t
 }
 
 std::string event_number_prompt(int last_event_number) {
-  return print_picture("Enter Event Number (Default: ####): ", static_cast<double>(last_event_number)) +
+  return print_picture("Enter Event Number (Default: ####): ",
+                       static_cast<double>(last_event_number)) +
          std::string(38, ' ');
 }
 

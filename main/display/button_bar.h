@@ -20,9 +20,15 @@ struct HotLetter {
   char letter;
   int column;
 };
-inline constexpr std::array<HotLetter, 9> kHotLetters = {{{'F', 6}, {'R', 16}, {'E', 26},
-                                                          {'S', 33}, {'P', 41}, {'T', 49},
-                                                          {'Z', 58}, {'X', 66}, {'H', 72}}};
+inline constexpr std::array<HotLetter, 9> kHotLetters = {{{'F', 6},
+                                                          {'R', 16},
+                                                          {'E', 26},
+                                                          {'S', 33},
+                                                          {'P', 41},
+                                                          {'T', 49},
+                                                          {'Z', 58},
+                                                          {'X', 66},
+                                                          {'H', 72}}};
 
 // True for a pixel row of the button bar's text row (14 <= y < 28).
 bool on_button_bar(int pixel_y);

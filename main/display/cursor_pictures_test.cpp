@@ -52,7 +52,8 @@ TEST(GraphicsPictures, WaveformWithCursors) {
   output::GraphicsScreen screen(*t.console, kColour);
   screen.open_event_screen("Event Display", "SUBSTATION 12 FEEDER 3");
   button_bar(screen);
-  screen.print(3, 4, "Ev.#   37  12/06/94  09:14:22.51  Waveform    Channel A  Setup 1", screen.colours().text);
+  screen.print(3, 4, "Ev.#   37  12/06/94  09:14:22.51  Waveform    Channel A  Setup 1",
+               screen.colours().text);
   const ZoomBox whole{0, -200, 61440, 200};
   CursorsAndZoom cz(screen, EventViewHooks{});
   cz.reset();
@@ -86,8 +87,10 @@ TEST(GraphicsPictures, TwoPanePlotWithRubberBand) {
                screen.colours().text);
   platform::Painter& p = screen.painter();
   p.move_to({70.0, 120 + 25 * std::sin(70 / 37.0)});
-  for (int x = 76; x <= 612; x += 6) p.line_to({x, 120 + 25 * std::sin(x / 37.0)}, screen.colours().channel[0]);
-  for (int x = 80; x <= 612; x += 23) p.line({x, 300}, {x, 300 - (x * 7 % 90)}, screen.colours().channel[1]);
+  for (int x = 76; x <= 612; x += 6)
+    p.line_to({x, 120 + 25 * std::sin(x / 37.0)}, screen.colours().channel[0]);
+  for (int x = 80; x <= 612; x += 23)
+    p.line({x, 300}, {x, 300 - (x * 7 % 90)}, screen.colours().channel[1]);
   screen.put_vertical_cursor(200);
   screen.put_vertical_cursor(420);
   output::RubberBand band(p, output::kPlotInnerBox, screen.colours().cursor);

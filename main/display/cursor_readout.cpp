@@ -38,10 +38,11 @@ ReadoutTexts readout_texts(const ReadoutValues& values, std::string_view units, 
   texts.time = delta + "t: " +
                (dt > 999.9 ? cut_number_text(dt / 1000, 5) + " milliseconds"
                            : cut_number_text(dt, 5) + " microseconds");
-  texts.frequency = "f: " + (f > 999.9 ? cut_number_text(f / 1000, 5) + " KHz"
-                                       : cut_number_text(f, 5) + " Hz ");
+  texts.frequency =
+      "f: " + (f > 999.9 ? cut_number_text(f / 1000, 5) + " KHz" : cut_number_text(f, 5) + " Hz ");
   texts.difference = delta + u + ": " + cut_number_text(dv, 6) + " " + u + "     ";
-  if (current_ratio > 0) texts.current = delta + "A: " + cut_number_text(dv * current_ratio, 6) + " A";
+  if (current_ratio > 0)
+    texts.current = delta + "A: " + cut_number_text(dv * current_ratio, 6) + " A";
   texts.speed = "Speed: " + std::to_string(speed);
   return texts;
 }
@@ -52,7 +53,8 @@ void print_readout(output::GraphicsScreen& screen, const ReadoutTexts& texts) {
   screen.print(kReadoutRow, kTimeColumn, texts.time, c.highlight);
   screen.print(kReadoutRow, kFrequencyColumn, texts.frequency, c.highlight);
   screen.print(kReadoutRow, kDifferenceColumn, texts.difference, c.highlight);
-  if (!texts.current.empty()) screen.print(kReadoutCurrentRow, kDifferenceColumn, texts.current, c.highlight);
+  if (!texts.current.empty())
+    screen.print(kReadoutCurrentRow, kDifferenceColumn, texts.current, c.highlight);
   screen.print(kReadoutRow, kSpeedColumn, texts.speed, c.text);
 }
 

@@ -34,11 +34,11 @@ struct ReadoutValues {
 };
 
 struct ReadoutTexts {
-  std::string time;       // column 4: delta "t: " time and " milliseconds" / " microseconds"
-  std::string frequency;  // column 31: "f: " frequency and " KHz" / " Hz "
-  std::string difference; // column 47: delta, U, ": ", 6 characters, " ", U, "     "
-  std::string current;    // row 24 column 47 (overlaid voltage and current only), else empty
-  std::string speed;      // column 70: "Speed:" and the speed with one blank before it
+  std::string time;        // column 4: delta "t: " time and " milliseconds" / " microseconds"
+  std::string frequency;   // column 31: "f: " frequency and " KHz" / " Hz "
+  std::string difference;  // column 47: delta, U, ": ", 6 characters, " ", U, "     "
+  std::string current;     // row 24 column 47 (overlaid voltage and current only), else empty
+  std::string speed;       // column 70: "Speed:" and the speed with one blank before it
 };
 
 // units: the current units text ("Volts", "Amps", ...); its first letter is U. current_ratio:

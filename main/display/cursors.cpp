@@ -27,10 +27,14 @@ int round_to_int(double v) {
 
 int position(const CursorPixels& p, int index) {
   switch (index) {
-    case kUpper: return p.upper;
-    case kRight: return p.right;
-    case kLower: return p.lower;
-    default: return p.left;
+    case kUpper:
+      return p.upper;
+    case kRight:
+      return p.right;
+    case kLower:
+      return p.lower;
+    default:
+      return p.left;
   }
 }
 
@@ -64,8 +68,8 @@ double PlotMapping::y_value(int relative_y) const {
 
 // ---------------------------------------------------------------- pure rules
 
-std::optional<CursorPixels> move_by_key(const CursorPixels& pixels, int selected, int key,
-                                        int step, const PlotMapping& mapping) {
+std::optional<CursorPixels> move_by_key(const CursorPixels& pixels, int selected, int key, int step,
+                                        const PlotMapping& mapping) {
   CursorPixels p = pixels;
   const int s = kCursorSeparation;
   switch (key) {
@@ -207,10 +211,18 @@ void CursorsAndZoom::set_from_pixels(const CursorPixels& after, const CursorPixe
     put_cursor(i, before);
     put_cursor(i, after);
     switch (i) {
-      case kUpper: values_.upper = m.y_value(after.upper); break;
-      case kLower: values_.lower = m.y_value(after.lower); break;
-      case kLeft: values_.left = m.x_value(after.left); break;
-      default: values_.right = m.x_value(after.right); break;
+      case kUpper:
+        values_.upper = m.y_value(after.upper);
+        break;
+      case kLower:
+        values_.lower = m.y_value(after.lower);
+        break;
+      case kLeft:
+        values_.left = m.x_value(after.left);
+        break;
+      default:
+        values_.right = m.x_value(after.right);
+        break;
     }
   }
 }
@@ -221,12 +233,14 @@ void CursorsAndZoom::print_selected_name() {
 }
 
 void CursorsAndZoom::print_speed() {
-  screen_.print(kReadoutRow, kSpeedDigitColumn, " " + std::to_string(speed_), screen_.colours().text);
+  screen_.print(kReadoutRow, kSpeedDigitColumn, " " + std::to_string(speed_),
+                screen_.colours().text);
 }
 
 void CursorsAndZoom::print_readout() {
-  display::print_readout(screen_, readout_texts({values_.left, values_.right, values_.upper, values_.lower},
-                                                units_, speed_, current_ratio_));
+  display::print_readout(
+      screen_, readout_texts({values_.left, values_.right, values_.upper, values_.lower}, units_,
+                             speed_, current_ratio_));
 }
 
 void CursorsAndZoom::show_cursors() {
@@ -237,7 +251,8 @@ void CursorsAndZoom::show_cursors() {
     const ZoomBox& v = zoom_.current();
     const double w = v.width();
     const double h = v.height();
-    values_ = CursorValues{v.y_top - h / 4, v.y_bottom + h / 4, v.x_left + w / 4, v.x_right - w / 4};
+    values_ =
+        CursorValues{v.y_top - h / 4, v.y_bottom + h / 4, v.x_left + w / 4, v.x_right - w / 4};
   }
   draw_all();
   print_readout();
@@ -325,7 +340,8 @@ bool CursorsAndZoom::handle_key(int key) {
     print_selected_name();
     return true;
   }
-  if (key != keys::kUp && key != keys::kDown && key != keys::kLeft && key != keys::kRight) return false;
+  if (key != keys::kUp && key != keys::kDown && key != keys::kLeft && key != keys::kRight)
+    return false;
   const CursorPixels before = pixels();
   if (const auto after = move_by_key(before, selected_, key, step_pixels(), mapping())) {
     set_from_pixels(*after, before);
@@ -353,7 +369,8 @@ bool CursorsAndZoom::handle_click(PixelPoint click, bool waveform_shown) {
     }
     const int row = click.y / platform::kCellHeight + 1;
     const int column = click.x / platform::kCellWidth + 1;
-    if (row == output::kButtonBarRow && column >= kExitColumn1 && column <= kExitColumn2) band_.cancel();
+    if (row == output::kButtonBarRow && column >= kExitColumn1 && column <= kExitColumn2)
+      band_.cancel();
     return true;
   }
 

@@ -34,7 +34,7 @@ namespace qvr::display {
 enum CursorIndex : int { kUpper = 0, kRight = 1, kLower = 2, kLeft = 3 };
 inline constexpr int kCursorCount = 4;
 inline constexpr std::array<std::string_view, kCursorCount> kCursorNames = {"UPPER ", "RIGHT ",
-                                                                           "LOWER ", "LEFT  "};
+                                                                            "LOWER ", "LEFT  "};
 inline constexpr int kCursorSeparation = 5;  // pixels, at least, between partners
 inline constexpr int kPickUpDistance = 3;    // pixels from a cursor's line
 inline constexpr int kDefaultSpeed = 3;
@@ -74,8 +74,8 @@ struct CursorPixels {
 // A key move of the selected cursor by `step` pixels: Up/Down act on UPPER or LOWER, Left/
 // Right on LEFT or RIGHT, each kept inside the box and 5 pixels from its partner. Returns
 // the new positions, or nothing when the key does not apply to the selected cursor.
-std::optional<CursorPixels> move_by_key(const CursorPixels& pixels, int selected, int key,
-                                        int step, const PlotMapping& mapping);
+std::optional<CursorPixels> move_by_key(const CursorPixels& pixels, int selected, int key, int step,
+                                        const PlotMapping& mapping);
 
 // Bit i set: cursor i is picked up.
 using GrabMask = unsigned;

@@ -27,7 +27,7 @@ TEST(CursorReadout, NumbersAreCutNotRounded) {
     const char* text;
   };
   const Case cases[] = {
-      {5, 5, "5.000"},     {0.5, 5, ".5000"},    {-3.5, 6, "3.5000"},
+      {5, 5, "5.000"},      {0.5, 5, ".5000"},        {-3.5, 6, "3.5000"},
       {120.06, 5, "120.0"}, {16.6666752, 5, "16.66"}, {59.99997, 5, "59.99"},
   };
   for (const Case& c : cases) EXPECT_EQ(cut_number_text(c.value, c.width), c.text) << c.value;
@@ -44,8 +44,12 @@ TEST(CursorReadout, TimeFrequencyAndDifferenceTexts) {
   const ReadoutTexts short_span = readout_texts({0, 100, 12, 2}, "Amps", 9, 0.04);
   EXPECT_EQ(short_span.time, "\x7Ft: 54.25 microseconds");
   EXPECT_EQ(short_span.frequency, "f: 18.43 KHz");
-  EXPECT_EQ(short_span.difference, "\x7F" "A: 10.000 A     ");
-  EXPECT_EQ(short_span.current, "\x7F" "A: .40000 A");
+  EXPECT_EQ(short_span.difference,
+            "\x7F"
+            "A: 10.000 A     ");
+  EXPECT_EQ(short_span.current,
+            "\x7F"
+            "A: .40000 A");
 }
 
 // ---------------------------------------------------------------- pure moves
@@ -56,8 +60,8 @@ TEST(CursorMoves, KeysNeverBringPartnersCloserThanFivePixelsNorOutOfTheBox) {
     int key;
   };
   const Case cases[] = {
-      {kUpper, keys::kDown}, {kUpper, keys::kUp},   {kLower, keys::kUp},  {kLower, keys::kDown},
-      {kLeft, keys::kRight}, {kLeft, keys::kLeft},  {kRight, keys::kLeft}, {kRight, keys::kRight},
+      {kUpper, keys::kDown}, {kUpper, keys::kUp},  {kLower, keys::kUp},   {kLower, keys::kDown},
+      {kLeft, keys::kRight}, {kLeft, keys::kLeft}, {kRight, keys::kLeft}, {kRight, keys::kRight},
   };
   for (int speed : {1, 5, 9}) {
     for (const Case& c : cases) {
@@ -82,21 +86,22 @@ TEST(CursorMoves, KeysNeverBringPartnersCloserThanFivePixelsNorOutOfTheBox) {
 
 TEST(CursorMoves, DropKeepsSeparationAndStaysOnThePlot) {
   const CursorPixels start{66, 442, 198, 147};
-  const GrabMask upper = 1u << kUpper, lower = 1u << kLower, left = 1u << kLeft, right = 1u << kRight;
+  const GrabMask upper = 1u << kUpper, lower = 1u << kLower, left = 1u << kLeft,
+                 right = 1u << kRight;
   struct Case {
     GrabMask grabbed;
     PixelPoint click;
     CursorPixels expected;
   };
   const Case cases[] = {
-      {upper, {0, 100}, {100, 442, 198, 147}},            // a plain move
-      {upper, {0, 250}, {193, 442, 198, 147}},            // past LOWER: held 5 above it
-      {lower, {0, 10}, {66, 442, 71, 147}},               // past UPPER: held 5 below it
-      {left, {500, 0}, {66, 442, 198, 437}},              // past RIGHT
-      {right, {-40, 0}, {66, 152, 198, 147}},             // off the plot to the left
-      {lower, {0, 400}, {66, 442, 262, 147}},             // below the plot
-      {upper | left, {300, 120}, {120, 442, 198, 300}},   // a corner
-      {upper | lower, {0, 2}, {1, 442, 6, 147}},          // both of a pair at the top edge
+      {upper, {0, 100}, {100, 442, 198, 147}},           // a plain move
+      {upper, {0, 250}, {193, 442, 198, 147}},           // past LOWER: held 5 above it
+      {lower, {0, 10}, {66, 442, 71, 147}},              // past UPPER: held 5 below it
+      {left, {500, 0}, {66, 442, 198, 437}},             // past RIGHT
+      {right, {-40, 0}, {66, 152, 198, 147}},            // off the plot to the left
+      {lower, {0, 400}, {66, 442, 262, 147}},            // below the plot
+      {upper | left, {300, 120}, {120, 442, 198, 300}},  // a corner
+      {upper | lower, {0, 2}, {1, 442, 6, 147}},         // both of a pair at the top edge
   };
   for (const Case& c : cases) {
     EXPECT_EQ(drop_at(start, c.grabbed, c.click, kMapping), c.expected)
@@ -226,7 +231,8 @@ TEST_F(CursorFixture, ShowingAndHidingLeavesThePlotAsItWas) {
   platform::DisplayAdapter expected;
   expected.restore_planes(before);
   for (int y = output::kEventPlotArea.top; y <= output::kEventPlotArea.bottom; ++y) {
-    for (int x = 0; x < platform::kScreenWidth; ++x) ASSERT_EQ(t.display().pixel(x, y), expected.pixel(x, y));
+    for (int x = 0; x < platform::kScreenWidth; ++x)
+      ASSERT_EQ(t.display().pixel(x, y), expected.pixel(x, y));
   }
   EXPECT_TRUE(cells_show(t.display(), 23, 4, std::string(74, ' '), c.text));
 }

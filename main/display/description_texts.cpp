@@ -47,13 +47,20 @@ int rms_title_column(int type) { return type == 19 || type == 20 ? 20 : 17; }
 // value (19, 20) or the sensitivity (21, 22).
 std::string change_picture(int type, const std::string& values) {
   switch (type) {
-    case 17: return "\\     \\ Increase";
-    case 18: return "\\     \\ Decrease";
-    case 19: return "\\     \\ Decrease         MAX: " + values;
-    case 20: return "\\     \\ Increase         MIN: " + values;
-    case 21: return "\\     \\ Decrease        Sens: " + values;
-    case 22: return "\\     \\ Increase        Sens: " + values;
-    default: return {};
+    case 17:
+      return "\\     \\ Increase";
+    case 18:
+      return "\\     \\ Decrease";
+    case 19:
+      return "\\     \\ Decrease         MAX: " + values;
+    case 20:
+      return "\\     \\ Increase         MIN: " + values;
+    case 21:
+      return "\\     \\ Decrease        Sens: " + values;
+    case 22:
+      return "\\     \\ Increase        Sens: " + values;
+    default:
+      return {};
   }
 }
 
@@ -73,7 +80,8 @@ void add_rms_limit_lines(const IndexRecord& record, const std::optional<ExtremeB
       lines.push_back({15, 6, print_picture(change, {word})});
     }
   } else if (record.type == 21 || record.type == 22) {
-    lines.push_back({15, 6, print_picture(change, {word, static_cast<double>(record.sensitivity)})});
+    lines.push_back(
+        {15, 6, print_picture(change, {word, static_cast<double>(record.sensitivity)})});
   } else {
     lines.push_back({15, 6, print_picture(change, {word})});
   }
@@ -133,18 +141,20 @@ std::vector<PlacedText> description_lines(const IndexRecord& record,
     case database::kTypeFrequency:
       if (is_initial(record.value1)) {
         lines.push_back({5, 8, "== INITIAL FREQUENCY EVENT =="});
-        lines.push_back({7, 5, "Value when setup activated: " + frequency_value_text(record.value2)});
+        lines.push_back(
+            {7, 5, "Value when setup activated: " + frequency_value_text(record.value2)});
       } else {
         lines.push_back({5, 8, "Frequency changed"});
-        lines.push_back({7, 5, print_picture("from ##.# Hz to ", record.value1) +
-                                   frequency_value_text(record.value2)});
+        lines.push_back({7, 5,
+                         print_picture("from ##.# Hz to ", record.value1) +
+                             frequency_value_text(record.value2)});
       }
       break;
     case database::kTypeSensor: {
       std::string channel(1, static_cast<char>(record.channel));
       bool initial = is_initial(record.value1);
-      lines.push_back({5, 5, "Sensor Channel S" + channel +
-                                 (initial ? " initial event." : " value changed")});
+      lines.push_back(
+          {5, 5, "Sensor Channel S" + channel + (initial ? " initial event." : " value changed")});
       std::string text;
       if (initial) {
         text = print_picture("Value when setup activated = " + sensor_value_picture(record.value2),
@@ -157,12 +167,14 @@ std::vector<PlacedText> description_lines(const IndexRecord& record,
       break;
     }
     case database::kTypePowerOn:
-      lines.push_back({5, 5, record.value2 == 256.0f ? "== 433 MONITORING ON =="
-                                                      : "== 433 SYSTEM POWER ON =="});
+      lines.push_back(
+          {5, 5,
+           record.value2 == 256.0f ? "== 433 MONITORING ON ==" : "== 433 SYSTEM POWER ON =="});
       break;
     case database::kTypePowerOff:
-      lines.push_back({5, 5, record.value2 == 256.0f ? "== 433 MONITORING OFF =="
-                                                      : "== 433 SYSTEM POWER OFF =="});
+      lines.push_back(
+          {5, 5,
+           record.value2 == 256.0f ? "== 433 MONITORING OFF ==" : "== 433 SYSTEM POWER OFF =="});
       break;
     case 17:
     case 18:
@@ -178,7 +190,8 @@ std::vector<PlacedText> description_lines(const IndexRecord& record,
       lines.push_back({7, 5, print_picture("HIGH Limit: " + picture, record.high_limit)});
       lines.push_back({8, 5, print_picture("LOW Limit:  " + picture, record.low_limit)});
       lines.push_back({9, 5, print_picture("Sensitivity:" + picture, record.sensitivity)});
-      lines.push_back({11, 5, print_picture("Value when setup activated:" + picture, record.rms_value)});
+      lines.push_back(
+          {11, 5, print_picture("Value when setup activated:" + picture, record.rms_value)});
       break;
     }
     case 26:
@@ -200,13 +213,20 @@ std::optional<LimitArrow> limit_arrow(const IndexRecord& record) {
   auto at = [](int tenths, bool up) { return LimitArrow{tenths * kCharHeight / 10, up}; };
   bool above_high = record.rms_maximum > record.high_limit;
   switch (record.type) {
-    case 17: return at(95, true);
-    case 18: return at(95, false);
-    case 19: return at(70, false);
-    case 20: return at(120, true);
-    case 21: return above_high ? at(55, false) : at(115, false);
-    case 22: return above_high ? at(80, true) : at(140, true);
-    default: return std::nullopt;
+    case 17:
+      return at(95, true);
+    case 18:
+      return at(95, false);
+    case 19:
+      return at(70, false);
+    case 20:
+      return at(120, true);
+    case 21:
+      return above_high ? at(55, false) : at(115, false);
+    case 22:
+      return above_high ? at(80, true) : at(140, true);
+    default:
+      return std::nullopt;
   }
 }
 

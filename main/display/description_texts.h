@@ -31,7 +31,7 @@ std::string sensor_value_picture(float value);
 
 // The extreme block of an RMS return-to-normal event (types 19 and 20).
 struct ExtremeBlock {
-  double value = 0;            // the compact number at +0
+  double value = 0;  // the compact number at +0
   std::int32_t analyzer_day = 0;
   std::int32_t hundredths = 0;
 };

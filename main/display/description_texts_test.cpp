@@ -20,7 +20,7 @@ IndexRecord record_of_type(int type) {
   record.channel = 'A';
   record.channel_units = "Volts  ";
   record.waveform_scale = 0.05f;
-  record.date = 6760;    // 07/04/98
+  record.date = 6760;     // 07/04/98
   record.time = 4320000;  // 12:00:00
   record.setup_number = 2;
   return record;
@@ -45,7 +45,7 @@ TEST(ValuePicture, DecimalsFollowTheWaveformScaleAndStopAtThree) {
       {0.05f, "Amps   ", "###.## Arms"},
       {1.0f / 120.0f, "Volts  ", "##.### Vrms"},  // " 8.333333E-03": long text, capped at 3
       {0.0f, "Volts  ", " ##### Vrms"},
-      {0.05f, "       ", "###.##  rms"},          // units blank above range code 5
+      {0.05f, "       ", "###.##  rms"},  // units blank above range code 5
   };
   for (const Case& c : cases) {
     EXPECT_EQ(value_picture(c.scale, c.units), c.picture) << c.scale;
@@ -134,11 +134,8 @@ TEST(RmsDescription, OutOfLimitsLinesWithUnitsWordAndReachedValue) {
   record.rms_value = 133.5f;
   const auto lines = description_lines(record, std::nullopt);
   const std::vector<PlacedText> expected = {
-      {5, 17, "== OUT OF LIMITS =="},
-      {9, 5, " 132.0 Vrms"},
-      {11, 5, " 108.0 Vrms"},
-      {15, 6, "VOLTAGE Increase"},
-      {16, 6, "  to: 133.5 Vrms"},
+      {5, 17, "== OUT OF LIMITS =="}, {9, 5, " 132.0 Vrms"},       {11, 5, " 108.0 Vrms"},
+      {15, 6, "VOLTAGE Increase"},    {16, 6, "  to: 133.5 Vrms"},
   };
   EXPECT_EQ(lines, expected);
 }
@@ -221,16 +218,14 @@ TEST(LimitArrow, StartHeightsAndDirections) {
     std::optional<LimitArrow> arrow;
   };
   const Case cases[] = {
-      {17, 0, LimitArrow{133, true}},    // 9.5 h
-      {18, 0, LimitArrow{133, false}},
-      {19, 0, LimitArrow{98, false}},    // 7 h
-      {20, 0, LimitArrow{168, true}},    // 12 h
-      {21, 140, LimitArrow{77, false}},  // maximum above HIGH: above the high line, 5.5 h
-      {21, 125, LimitArrow{161, false}}, // else below the low line, 11.5 h
-      {22, 140, LimitArrow{112, true}},  // 8 h
-      {22, 132, LimitArrow{196, true}},  // equal to HIGH is not above: 14 h
-      {24, 140, std::nullopt},
-      {2, 140, std::nullopt},
+      {17, 0, LimitArrow{133, true}},                                     // 9.5 h
+      {18, 0, LimitArrow{133, false}},   {19, 0, LimitArrow{98, false}},  // 7 h
+      {20, 0, LimitArrow{168, true}},                                     // 12 h
+      {21, 140, LimitArrow{77, false}},   // maximum above HIGH: above the high line, 5.5 h
+      {21, 125, LimitArrow{161, false}},  // else below the low line, 11.5 h
+      {22, 140, LimitArrow{112, true}},   // 8 h
+      {22, 132, LimitArrow{196, true}},   // equal to HIGH is not above: 14 h
+      {24, 140, std::nullopt},           {2, 140, std::nullopt},
   };
   for (const Case& c : cases) {
     IndexRecord record = record_of_type(c.type);
@@ -246,8 +241,8 @@ TEST(RmsSummary, ValuesAreCutNotRounded) {
     const char* text;
   };
   const Case cases[] = {
-      {120.06f, "120.0"}, {5.0f, "5.000"},   {118.39f, "118.3"}, {0.5f, ".5000"},
-      {0.7f, ".7000"},    {-3.2f, "-3.20"},  {0.0f, "0.000"},    {12345.6f, "12345"},
+      {120.06f, "120.0"}, {5.0f, "5.000"},  {118.39f, "118.3"}, {0.5f, ".5000"},
+      {0.7f, ".7000"},    {-3.2f, "-3.20"}, {0.0f, "0.000"},    {12345.6f, "12345"},
   };
   for (const Case& c : cases) EXPECT_EQ(cut_rms_text(c.value), c.text) << c.value;
 }
@@ -273,8 +268,7 @@ TEST(RmsSummary, WholeLine) {
   record.channel_units = "Amps   ";
   record.impulse_peak_negative = -300.0f;
   record.impulse_phase = 270;
-  EXPECT_EQ(rms_summary_text(record).substr(39),
-            "  -   Worst Imp=  -300 Apk, 270 deg");
+  EXPECT_EQ(rms_summary_text(record).substr(39), "  -   Worst Imp=  -300 Apk, 270 deg");
 
   // A long impulse text keeps its first five characters.
   record.impulse_peak_negative = -1234.5678f;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "main/display/button_bar.h"
-#include "main/display/event_display_test_support.h"
 #include "main/display/event_display.h"
+#include "main/display/event_display_test_support.h"
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
 
@@ -47,7 +47,8 @@ const std::array<GlyphMask, 256>& glyph_masks() {
 
 // The characters of `count` cells from a pixel, each the first code whose glyph has the
 // cell's non-background pixels ('~' when none matches).
-std::string text_at(const platform::DisplayAdapter& screen, PixelPoint at, int count, int background = 0) {
+std::string text_at(const platform::DisplayAdapter& screen, PixelPoint at, int count,
+                    int background = 0) {
   std::string out;
   for (int i = 0; i < count; ++i) {
     GlyphMask cell;
@@ -74,9 +75,11 @@ std::string text_at(const platform::DisplayAdapter& screen, PixelPoint at, int c
 }
 
 // Text row `row` of the graphics grid from `column` on.
-std::string row_text(const platform::DisplayAdapter& screen, int row, int column = 1, int count = -1) {
+std::string row_text(const platform::DisplayAdapter& screen, int row, int column = 1,
+                     int count = -1) {
   if (count < 0) count = platform::kTextColumns - column + 1;
-  return text_at(screen, {(column - 1) * platform::kCellWidth, (row - 1) * platform::kCellHeight}, count);
+  return text_at(screen, {(column - 1) * platform::kCellWidth, (row - 1) * platform::kCellHeight},
+                 count);
 }
 
 // ---------------------------------------------------------------- a display over a location
@@ -96,7 +99,9 @@ class ReviewFixture {
   void keys_in(std::initializer_list<int> codes) {
     for (int code : codes) display_->handle_key(code);
   }
-  std::string row(int r, int column = 1, int count = -1) { return row_text(screen(), r, column, count); }
+  std::string row(int r, int column = 1, int count = -1) {
+    return row_text(screen(), r, column, count);
+  }
 
  private:
   testing::DisplayTestBed bed_;
@@ -107,8 +112,9 @@ class ReviewFixture {
 // corner of the area they cover.
 std::string popup_line(const platform::DisplayAdapter& screen, PixelPoint area_corner, int line,
                        int column, int count) {
-  return text_at(screen, {area_corner.x + 1 + (column - 1) * platform::kCellWidth,
-                          area_corner.y + 4 + (line - 1) * platform::kCellHeight},
+  return text_at(screen,
+                 {area_corner.x + 1 + (column - 1) * platform::kCellWidth,
+                  area_corner.y + 4 + (line - 1) * platform::kCellHeight},
                  count);
 }
 
@@ -120,17 +126,17 @@ TEST(ReviewSetupKey, ViewEventSetupOpensTheViewOfTheEventsKind) {
   struct Case {
     int event;
     bool cursors_shown;
-    std::string title;     // first popup line; empty: no view opens
-    std::string line4;     // the summary's range line, or the sensor view's fourth line
+    std::string title;  // first popup line; empty: no view opens
+    std::string line4;  // the summary's range line, or the sensor view's fourth line
   } cases[] = {
       {10, false, "Setup # 1", "Range     VH    VH    VH   I300"},  // waveform
       // A frequency event (even type): its header names no setup, so the number is the one
       // the last header named, none yet here; the block is the one in force.
       {4, false, "Setup # 0", "Range     VH    VH    VH   I300"},
-      {8, false, "Setup # 1", "Range     VH    VH    VH   I300"},   // RMS (above 16)
+      {8, false, "Setup # 1", "Range     VH    VH    VH   I300"},          // RMS (above 16)
       {5, false, "Channel .......... S1", "Zero Value .......      -50"},  // sensor
-      {1, false, "", ""},   // power on: no setup to show
-      {10, true, "", ""},   // cursors shown: nothing
+      {1, false, "", ""},  // power on: no setup to show
+      {10, true, "", ""},  // cursors shown: nothing
   };
   for (const Case& c : cases) {
     ReviewFixture f(testing::shipped_scenario("demo.json"));
@@ -139,7 +145,8 @@ TEST(ReviewSetupKey, ViewEventSetupOpensTheViewOfTheEventsKind) {
     const bool sensor = c.event == 5;
     f.context().hooks.print_screen = [&] {
       if (sensor) {
-        title = popup_line(f.screen(), kSensorCorner, 1, 3, 19) + popup_line(f.screen(), kSensorCorner, 1, 24, 2);
+        title = popup_line(f.screen(), kSensorCorner, 1, 3, 19) +
+                popup_line(f.screen(), kSensorCorner, 1, 24, 2);
         line4 = popup_line(f.screen(), kSensorCorner, 4, 3, 27);
       } else {
         title = popup_line(f.screen(), kSummaryCorner, 1, 3, 9);
@@ -192,7 +199,9 @@ TEST(ReviewCursors, ANewViewTakesTheAmpsReadoutAway) {
   ASSERT_TRUE(f.open(10));
   const std::string blank(74, ' ');
   f.keys_in({'Z'});
-  EXPECT_EQ(f.row(24, 47, 3), "\x7F" "A:");
+  EXPECT_EQ(f.row(24, 47, 3),
+            "\x7F"
+            "A:");
   f.keys_in({'Z'});
   EXPECT_EQ(f.display().status().zoom_level, 1);
   EXPECT_EQ(f.row(24, 4, 74), blank);

@@ -96,7 +96,8 @@ std::string single_scale_line(double horizontal_us, double vertical, std::string
   const ShownHorizontalScale shown = shown_horizontal_scale(horizontal_us);
   std::string line = "Horizontal" + number_text(shown.number) + " " +
                      (shown.milliseconds ? "milliseconds/division" : "microseconds/division");
-  const std::string right = "Vertical" + number_text(vertical) + " " + trimmed_units(units) + "/division";
+  const std::string right =
+      "Vertical" + number_text(vertical) + " " + trimmed_units(units) + "/division";
   constexpr std::size_t kWidth = 74;  // columns 4 to 77
   if (line.size() + right.size() < kWidth) {
     line.append(kWidth - line.size() - right.size(), ' ');

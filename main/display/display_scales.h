@@ -52,9 +52,9 @@ double vertical_scale_for(double span);
 double horizontal_scale_for(double span_us);
 
 struct ScaledView {
-  View view;               // widened to the minimum spans
-  double vertical = 0;     // units per division
-  double horizontal = 0;   // microseconds per division
+  View view;              // widened to the minimum spans
+  double vertical = 0;    // units per division
+  double horizontal = 0;  // microseconds per division
 };
 
 // Widens a view that is lower than 0.1 units or narrower than 125 microseconds (keeping its

@@ -32,7 +32,8 @@ TEST(DisplayScales, HorizontalTableTakesTheFirstValueNotBelowTheWholeTenth) {
   struct Case {
     double span_us, scale;
   } cases[] = {{33300, 5000}, {25009, 2500}, {2500, 250}, {125, 25}, {9e6, 250000}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(horizontal_scale_for(c.span_us), c.scale) << c.span_us;
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(horizontal_scale_for(c.span_us), c.scale) << c.span_us;
 }
 
 TEST(DisplayScales, NarrowAndLowViewsAreWidened) {
@@ -75,8 +76,10 @@ TEST(DisplayScales, ScaleLineTexts) {
   ASSERT_EQ(line.size(), 74u);  // columns 4 to 77
   EXPECT_EQ(line.substr(0, 34), "Horizontal 5 milliseconds/division");
   EXPECT_EQ(line.substr(74 - 26), "Vertical 10 Volts/division");
-  EXPECT_EQ(single_scale_line(2500, 0.5, "Amps").substr(0, 37), "Horizontal 2500 microseconds/division");
-  EXPECT_NE(single_scale_line(1000, 0.02, "Amps").find("Vertical .02 Amps/division"), std::string::npos);
+  EXPECT_EQ(single_scale_line(2500, 0.5, "Amps").substr(0, 37),
+            "Horizontal 2500 microseconds/division");
+  EXPECT_NE(single_scale_line(1000, 0.02, "Amps").find("Vertical .02 Amps/division"),
+            std::string::npos);
   EXPECT_EQ(overlaid_horizontal_text(25000), "Hor. 25 ms/div.");
   EXPECT_EQ(overlaid_horizontal_text(250), "Hor. 250 \xE6s/div.");
   EXPECT_EQ(overlaid_vertical_text(50, "Volts  ", false), "Vert. 50 Volts/div.");

@@ -31,13 +31,14 @@ bool channel_shown(int channel_code, int mask) {
   return (mask & (1 << (channel_code - 'A'))) != 0;
 }
 
-void draw_text(DescriptionTarget& target, int row, int column, const std::string& text, int colour) {
+void draw_text(DescriptionTarget& target, int row, int column, const std::string& text,
+               int colour) {
   target.painter.text(row, column, text, colour, target.colours.background);
 }
 
 template <std::size_t N>
-void read_block(DescriptionTarget& target, std::int32_t position, std::array<std::uint8_t, N>& block,
-                bool& valid) {
+void read_block(DescriptionTarget& target, std::int32_t position,
+                std::array<std::uint8_t, N>& block, bool& valid) {
   if (!target.read_graph) return;
   std::optional<std::vector<std::uint8_t>> bytes = target.read_graph(position, N);
   valid = bytes && bytes->size() == N;
@@ -63,8 +64,8 @@ int DescriptionColours::channel_colour(int channel_code) const {
 }
 
 GraphFileReader graph_file_reader(std::filesystem::path graph_file) {
-  return [path = std::move(graph_file)](std::int32_t position, std::size_t count)
-             -> std::optional<std::vector<std::uint8_t>> {
+  return [path = std::move(graph_file)](
+             std::int32_t position, std::size_t count) -> std::optional<std::vector<std::uint8_t>> {
     if (position < 1) return std::nullopt;
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
@@ -90,7 +91,8 @@ void prepare_graph_area(DescriptionTarget& target) {
 void draw_event_header_line(const IndexRecord& record, DescribeMode mode, DescriptionTarget& target,
                             DescriptionState& state) {
   state.current_event_number = record.event_number;
-  const bool overlaid_waveform = mode == DescribeMode::Overlaid && record.type == database::kTypeWaveform;
+  const bool overlaid_waveform =
+      mode == DescribeMode::Overlaid && record.type == database::kTypeWaveform;
   const bool shown = !overlaid_waveform || channel_shown(record.channel, target.curve_channel_mask);
   const int letter_colour = target.colours.channel_colour(record.channel);
 
@@ -124,8 +126,8 @@ void describe_event(const IndexRecord& record, DescribeMode mode, DescriptionTar
   state.current_site_text = fixed_width(record.site_text, 42);
 
   const bool waveform = record.type == database::kTypeWaveform;
-  const bool first_of_event = !(mode == DescribeMode::Overlaid && waveform) ||
-                              record.channel == state.lowest_channel;
+  const bool first_of_event =
+      !(mode == DescribeMode::Overlaid && waveform) || record.channel == state.lowest_channel;
   if (first_of_event) prepare_graph_area(target);
 
   if (reads_setup_block(record.type)) {

@@ -51,8 +51,8 @@ struct DescriptionColours {
 
 // Reads count bytes at a 1-based position of the event graph file. nullopt when the file
 // cannot be opened or the bytes do not all lie inside it.
-using GraphFileReader =
-    std::function<std::optional<std::vector<std::uint8_t>>(std::int32_t position, std::size_t count)>;
+using GraphFileReader = std::function<std::optional<std::vector<std::uint8_t>>(
+    std::int32_t position, std::size_t count)>;
 
 // A reader that opens the file, reads and closes it on every call.
 GraphFileReader graph_file_reader(std::filesystem::path graph_file);

@@ -48,8 +48,8 @@ constexpr const char* kLimitEvents = R"({
 
 // Reads the in-memory graph file as the file reader would, counting the reads.
 GraphFileReader memory_reader(const std::vector<std::uint8_t>& graph, int* reads = nullptr) {
-  return [&graph, reads](std::int32_t position, std::size_t count)
-             -> std::optional<std::vector<std::uint8_t>> {
+  return [&graph, reads](std::int32_t position,
+                         std::size_t count) -> std::optional<std::vector<std::uint8_t>> {
     if (reads) ++*reads;
     if (position < 1 || static_cast<std::size_t>(position - 1) > graph.size() ||
         count > graph.size() - static_cast<std::size_t>(position - 1)) {
@@ -119,7 +119,7 @@ void draw_display_frame(Screen& screen) {
   p.reset_viewport();
   p.box({25, 43}, {614, 306}, 7);
   p.text(2, 4, "| Forward | Reverse | Ev.# | Setup | Print | T.h.d. | Zoom | eXit | Help |", 15, 0);
-  const std::pair<int, char> hot[] = {{6, 'F'}, {16, 'R'}, {26, 'E'}, {33, 'S'}, {41, 'P'},
+  const std::pair<int, char> hot[] = {{6, 'F'},  {16, 'R'}, {26, 'E'}, {33, 'S'}, {41, 'P'},
                                       {49, 'T'}, {58, 'Z'}, {66, 'X'}, {72, 'H'}};
   for (auto [column, letter] : hot) p.text(2, column, std::string(1, letter), 14, 0);
 }
@@ -151,7 +151,8 @@ TEST(DescribeEvent, OutOfLimitsEventWithItsLimitDiagram) {
   EXPECT_TRUE(shows_text(screen.adapter, 3, 67, "14:21:37", c.text, c.background));
   ASSERT_EQ(screen.state.rms_summary_text.size(), kRmsSummaryLength);
   EXPECT_EQ(screen.state.rms_summary_text.substr(0, 11), "Vrms: Prev=");
-  EXPECT_TRUE(shows_text(screen.adapter, 24, 4, screen.state.rms_summary_text, c.grid, c.background));
+  EXPECT_TRUE(
+      shows_text(screen.adapter, 24, 4, screen.state.rms_summary_text, c.grid, c.background));
 
   // The up arrow starts at 9.5 character heights and runs 2.5 up; the barbs leave its tip
   // downwards.
@@ -212,7 +213,8 @@ TEST(DescribeEvent, InitialFrequencyEvent) {
   save_png(screen.adapter, "description_initial_frequency.png");
 
   const DescriptionColours& c = screen.target.colours;
-  EXPECT_TRUE(shows_text(screen.adapter, 5, 8, "== INITIAL FREQUENCY EVENT ==", c.text, c.background));
+  EXPECT_TRUE(
+      shows_text(screen.adapter, 5, 8, "== INITIAL FREQUENCY EVENT ==", c.text, c.background));
   EXPECT_TRUE(shows_text(screen.adapter, 7, 5, "Value when setup activated: 60.0 Hz", c.text,
                          c.background));
   // No channel or setup for a frequency event: blanks between the number and the date.

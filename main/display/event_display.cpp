@@ -50,10 +50,10 @@ struct ChannelCurve {
   int record_number = 0;
   IndexRecord record;
   WaveformSamples data;
-  YRange range;         // the loaded y range
-  bool current = false; // a current channel
-  bool shown = true;    // drawn (its bit is set in the curve channel mask, or a single channel)
-  double factor = 1;    // horizontal factor against the first drawn channel
+  YRange range;          // the loaded y range
+  bool current = false;  // a current channel
+  bool shown = true;     // drawn (its bit is set in the curve channel mask, or a single channel)
+  double factor = 1;     // horizontal factor against the first drawn channel
 };
 
 }  // namespace
@@ -62,7 +62,8 @@ struct EventDisplay::State {
   explicit State(EventDisplayContext& c)
       : context(c),
         screen(c.console, c.colours),
-        cursors(screen, EventViewHooks{[this] { redraw(); }, [this] { print_scale_lines(true); }}) {}
+        cursors(screen, EventViewHooks{[this] { redraw(); }, [this] { print_scale_lines(true); }}) {
+  }
 
   EventDisplayContext& context;
   output::GraphicsScreen screen;
@@ -78,13 +79,13 @@ struct EventDisplay::State {
   int saved_help_topic = 0;
 
   // The event on screen.
-  IndexRecord record;              // the record found last (the current record)
+  IndexRecord record;                // the record found last (the current record)
   std::vector<ChannelCurve> curves;  // waveform channels; empty for other events
-  std::size_t first_drawn = 0;     // index of the first drawn channel (the time base)
-  bool overlaid = false;           // the event is shown with overlaid curves
+  std::size_t first_drawn = 0;       // index of the first drawn channel (the time base)
+  bool overlaid = false;             // the event is shown with overlaid curves
   int kinds = 0;
   double ratio = 1;
-  YRange base_range;               // y range of the view at level 0 (voltage units)
+  YRange base_range;  // y range of the view at level 0 (voltage units)
   double vertical_scale = 0;
   double horizontal_scale = 0;
   int channels_drawn = 0;
@@ -148,7 +149,8 @@ struct EventDisplay::State {
     LoaderPosition p = position;
     if (!waveform_shown() || step == 0) return p;
     const int event = position.current_event_number;
-    for (int n = p.current_record + step; n >= kFirstEventRecord && n <= index.record_count(); n += step) {
+    for (int n = p.current_record + step; n >= kFirstEventRecord && n <= index.record_count();
+         n += step) {
       const auto r = index.record(n);
       if (!r || is_hidden_type(r->type)) continue;
       if (r->event_number != event) break;
@@ -205,7 +207,8 @@ struct EventDisplay::State {
       curve.data = std::move(*data);
       curve.range = record_y_range(r.record);
       curve.current = is_current_units(r.record.channel_units);
-      curve.shown = !overlaid || (context.settings.shown_channels & channel_bit(r.record.channel)) != 0;
+      curve.shown =
+          !overlaid || (context.settings.shown_channels & channel_bit(r.record.channel)) != 0;
       graph_event_count = curve.data.graph_event_count;
       curves.push_back(std::move(curve));
     }
@@ -266,8 +269,9 @@ struct EventDisplay::State {
     curves[first_drawn].factor = 1;
     // With voltage and current overlaid the view is in volts; the readout gives amps too.
     const bool mixed = overlaid && both_kinds();
-    cursors.set_units(mixed ? std::string_view("Volts") : std::string_view(first.record.channel_units),
-                      mixed ? ratio : 0);
+    cursors.set_units(
+        mixed ? std::string_view("Volts") : std::string_view(first.record.channel_units),
+        mixed ? ratio : 0);
     cursors.zoom().set(0, ZoomBox{0, base_range.bottom, first_last_tick, base_range.top});
     cursors.zoom().go_to(0);
     redraw();
@@ -280,8 +284,8 @@ struct EventDisplay::State {
   }
 
   void set_window(const View& view, double x_factor, double y_factor) {
-    screen.set_event_window(x_factor * view.x_left, y_factor * view.y_bottom, x_factor * view.x_right,
-                            y_factor * view.y_top);
+    screen.set_event_window(x_factor * view.x_left, y_factor * view.y_bottom,
+                            x_factor * view.x_right, y_factor * view.y_top);
   }
 
   // Grid, scale line and curves of the current zoom level. The grid may widen the level's
@@ -308,12 +312,13 @@ struct EventDisplay::State {
       if (!c.shown) continue;
       set_window(scaled.view, c.factor, window_y_factor(c));
       const int colour = colours().channel_colour(static_cast<char>(c.record.channel));
-      const LargestSample largest =
-          plot_channel(painter(), c.data.samples, 0, static_cast<int>(c.data.samples.values.size()) - 1,
-                       c.record.waveform_scale, colour);
+      const LargestSample largest = plot_channel(painter(), c.data.samples, 0,
+                                                 static_cast<int>(c.data.samples.values.size()) - 1,
+                                                 c.record.waveform_scale, colour);
       if (overlaid) {
-        draw_channel_marker(painter(), {largest.tick, largest.value * static_cast<double>(c.record.waveform_scale)},
-                            static_cast<char>(c.record.channel), c.current, colour);
+        draw_channel_marker(
+            painter(), {largest.tick, largest.value * static_cast<double>(c.record.waveform_scale)},
+            static_cast<char>(c.record.channel), c.current, colour);
       }
       ++channels_drawn;
     }
@@ -342,7 +347,8 @@ struct EventDisplay::State {
     screen.blank(kScaleRow, kLineStart, kLineWidth);
     if (!overlaid) {
       screen.print(kScaleRow, kLineStart,
-                   single_scale_line(horizontal_scale, vertical_scale, description.current_units), text);
+                   single_scale_line(horizontal_scale, vertical_scale, description.current_units),
+                   text);
       return;
     }
     if (all_kinds && both_kinds()) screen.blank(kSummaryRow, kLineStart, kLineWidth);
@@ -418,7 +424,8 @@ struct EventDisplay::State {
   }
 
   void print() {
-    draw_site_text_line(screen, description.current_site_text, context.colours[kSiteTextColourEntry]);
+    draw_site_text_line(screen, description.current_site_text,
+                        context.colours[kSiteTextColourEntry]);
     if (context.hooks.print_screen) context.hooks.print_screen();
     draw_button_bar(screen);
   }
@@ -435,8 +442,8 @@ struct EventDisplay::State {
     const ChannelCurve& c = curves[first_drawn];
     context.hooks.harmonic_screen(ShownWaveform{
         c.record, c.data.samples, c.range, remembered.x_left,
-        colours().channel_colour(static_cast<char>(c.record.channel)), description.rms_summary_text, screen,
-        description.current_site_text, [this] { redraw(); }});
+        colours().channel_colour(static_cast<char>(c.record.channel)), description.rms_summary_text,
+        screen, description.current_site_text, [this] { redraw(); }});
     draw_button_bar(screen);
     if (level > 0) {
       cursors.zoom().go_to(level);
@@ -504,7 +511,8 @@ struct EventDisplay::State {
   }
 };
 
-EventDisplay::EventDisplay(EventDisplayContext& context) : state_(std::make_unique<State>(context)) {}
+EventDisplay::EventDisplay(EventDisplayContext& context)
+    : state_(std::make_unique<State>(context)) {}
 
 EventDisplay::~EventDisplay() = default;
 

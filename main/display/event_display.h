@@ -55,8 +55,8 @@ using EventDisplaySettings = output::ScreenSetupValues;
 struct ShownWaveform {
   const database::IndexRecord& record;
   const DecodedSamples& samples;
-  YRange y_range;              // the loaded y range of the record
-  double cursor_left = 0;      // the LEFT cursor value the analysis window starts from
+  YRange y_range;          // the loaded y range of the record
+  double cursor_left = 0;  // the LEFT cursor value the analysis window starts from
   int channel_colour = 0;
   const std::string& rms_summary_text;
   output::GraphicsScreen& screen;  // the screen it is drawn on, with its cursor images
@@ -89,23 +89,23 @@ struct EventDisplayContext {
   database::LocationPaths paths;
   database::ActiveLocation active;  // name, site ID, last event number
   EventDisplaySettings& settings;
-  int& help_topic;                  // the page F1 shows; the display sets it
-  int& default_frequency_tenths;    // 450..650; the harmonic screen may change it
+  int& help_topic;                // the page F1 shows; the display sets it
+  int& default_frequency_tenths;  // 450..650; the harmonic screen may change it
   EventDisplayHooks hooks;
 };
 
 // What tests and benchmarks can see of a running display.
 struct EventDisplayStatus {
-  int last_result = 0;         // type of the last load, or a negative loader result
-  int current_record = 0;      // 1-based index file record
+  int last_result = 0;     // type of the last load, or a negative loader result
+  int current_record = 0;  // 1-based index file record
   int current_event_number = 0;
   int last_event_number = 0;
   int current_channel = 'A';
-  int channels_drawn = 0;      // curves drawn at the last redraw
-  View view;                   // the current zoom level's view (x in ticks)
-  double vertical_scale = 0;   // units per division of the first channel
-  double horizontal_scale = 0; // microseconds per division
-  double current_ratio = 1;    // current-to-voltage ratio of overlaid curves
+  int channels_drawn = 0;             // curves drawn at the last redraw
+  View view;                          // the current zoom level's view (x in ticks)
+  double vertical_scale = 0;          // units per division of the first channel
+  double horizontal_scale = 0;        // microseconds per division
+  double current_ratio = 1;           // current-to-voltage ratio of overlaid curves
   double current_vertical_scale = 0;  // units per division of overlaid current channels
   int zoom_level = 0;
   bool cursors_shown = false;

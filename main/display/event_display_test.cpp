@@ -137,7 +137,7 @@ TEST(EventDisplay, EventNumberZeroBlankOrTooLargeLoadsTheLastEvent) {
 TEST(EventDisplay, ButtonBarClicksActAsTheirKeys) {
   struct Case {
     int column, key;
-  } cases[] = {{5, 'F'}, {13, 'F'}, {14, 0}, {15, 'R'}, {30, 'E'}, {32, 'S'}, {46, 'P'},
+  } cases[] = {{5, 'F'},  {13, 'F'}, {14, 0}, {15, 'R'}, {30, 'E'}, {32, 'S'}, {46, 'P'},
                {48, 'T'}, {62, 'Z'}, {63, 0}, {64, 'X'}, {69, 'X'}, {76, 'H'}, {77, 0}};
   for (const Case& c : cases) EXPECT_EQ(button_bar_key(c.column), c.key) << c.column;
   EXPECT_FALSE(on_button_bar(13));
@@ -148,7 +148,8 @@ TEST(EventDisplay, ButtonBarClicksActAsTheirKeys) {
   DisplayFixture f(kDayScenario);
   ASSERT_TRUE(f.display().start(EventRequest::by_number(1)));
   // The press the mouse recorded decides what the click key does.
-  f.console().mouse().handle_event({platform::InputKind::LeftPress, 0, 8 * 8 + 3, 20});  // "Forward"
+  f.console().mouse().handle_event(
+      {platform::InputKind::LeftPress, 0, 8 * 8 + 3, 20});  // "Forward"
   f.keys_in({keys::kLeftClick});
   EXPECT_EQ(f.display().status().current_event_number, 2);
   f.console().mouse().handle_event({platform::InputKind::LeftPress, 0, 65 * 8 + 3, 20});  // "eXit"
@@ -294,7 +295,8 @@ TEST(EventDisplay, RubberBandZoomsIntoTheDraggedBox) {
 // Index records damaged anywhere (positions, counts, types, values) are shown or passed over;
 // none may read outside the files or hang (the sanitizer build checks the reads).
 TEST(EventDisplay, DamagedIndexRecordsAreShownWithoutHarm) {
-  const database::ConvertedLocation good = testing::location_from_scenario(testing::shipped_scenario("demo.json"));
+  const database::ConvertedLocation good =
+      testing::location_from_scenario(testing::shipped_scenario("demo.json"));
   const std::vector<std::uint8_t> clean = good.index.encode();
   std::mt19937 random(4301);
   std::uniform_int_distribution<std::size_t> position(database::kIndexRecordSize, clean.size() - 1);
@@ -302,7 +304,8 @@ TEST(EventDisplay, DamagedIndexRecordsAreShownWithoutHarm) {
   for (int round = 0; round < 12; ++round) {
     DisplayFixture f(testing::shipped_scenario("demo.json"));
     std::vector<std::uint8_t> damaged = clean;
-    for (int i = 0; i < 40; ++i) damaged[position(random)] = static_cast<std::uint8_t>(byte(random));
+    for (int i = 0; i < 40; ++i)
+      damaged[position(random)] = static_cast<std::uint8_t>(byte(random));
     testing::write_bytes(f.context().paths.index_file("0001"), damaged);
     f.settings().overlaid_curves = round % 2 == 1;
     if (!f.display().start(EventRequest::by_number(1))) continue;

@@ -17,7 +17,8 @@ constexpr int kTimeColumn = 67;
 void place(std::vector<HeaderPiece>& pieces, int& end_column, int column, std::string text,
            bool channel_colour = false) {
   if (column > end_column) {
-    pieces.push_back({end_column, std::string(static_cast<std::size_t>(column - end_column), ' '), false});
+    pieces.push_back(
+        {end_column, std::string(static_cast<std::size_t>(column - end_column), ' '), false});
     end_column = column;
   }
   end_column += static_cast<int>(text.size());
@@ -32,11 +33,16 @@ std::string channel_character(int channel_code) {
 
 int header_channel_column(int channel_code) {
   switch (channel_code) {
-    case 'A': return 34;
-    case 'B': return 35;
-    case 'C': return 36;
-    case 'D': return 37;
-    default: return 35;
+    case 'A':
+      return 34;
+    case 'B':
+      return 35;
+    case 'C':
+      return 36;
+    case 'D':
+      return 37;
+    default:
+      return 35;
   }
 }
 

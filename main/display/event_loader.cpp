@@ -27,7 +27,8 @@ std::optional<IndexRecord> IndexFileSource::record(int number) const {
   if (number < kFirstEventRecord || number > record_count_) return std::nullopt;
   std::array<std::uint8_t, kIndexRecordSize> bytes{};
   file_.clear();
-  file_.seekg(static_cast<std::streamoff>(number - 1) * static_cast<std::streamoff>(kIndexRecordSize));
+  file_.seekg(static_cast<std::streamoff>(number - 1) *
+              static_cast<std::streamoff>(kIndexRecordSize));
   file_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (file_.gcount() != static_cast<std::streamsize>(bytes.size())) return std::nullopt;
   return IndexRecord::decode(ByteView(std::span<const std::uint8_t>(bytes)));
@@ -48,7 +49,8 @@ int last_event_number(const IndexRecordSource& index) {
   int last = 0;
   for (int n = kFirstEventRecord; n <= index.record_count(); ++n) {
     const auto record = index.record(n);
-    if (record && record->event_number < kExtraEventNumbers) last = std::max(last, record->event_number);
+    if (record && record->event_number < kExtraEventNumbers)
+      last = std::max(last, record->event_number);
   }
   return last;
 }
@@ -183,7 +185,8 @@ std::optional<WaveformSamples> load_with(const ByteReader& read, const IndexReco
 
 }  // namespace
 
-std::optional<WaveformSamples> load_waveform_samples(ByteView graph_file, const IndexRecord& record) {
+std::optional<WaveformSamples> load_waveform_samples(ByteView graph_file,
+                                                     const IndexRecord& record) {
   return load_with(
       [&](std::int64_t offset, std::span<std::uint8_t> out) {
         if (offset < 0 || static_cast<std::uint64_t>(offset) >= graph_file.size()) return;
@@ -204,7 +207,8 @@ std::optional<WaveformSamples> load_waveform_samples(const std::filesystem::path
   return load_with(
       [&](std::int64_t offset, std::span<std::uint8_t> out) {
         if (!file.is_open() || offset < 0 || offset >= size) return;
-        const std::int64_t available = std::min<std::int64_t>(size - offset, static_cast<std::int64_t>(out.size()));
+        const std::int64_t available =
+            std::min<std::int64_t>(size - offset, static_cast<std::int64_t>(out.size()));
         file.clear();
         file.seekg(static_cast<std::streamoff>(offset));
         file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(available));

@@ -22,9 +22,9 @@
 namespace qvr::display {
 
 // Results of the loader besides an event type (0 to 27).
-inline constexpr int kDateNotFound = -1;   // the date search found no event
-inline constexpr int kNoMemory = -2;       // no memory for the samples
-inline constexpr int kNoSuchRecord = -5;   // beyond the end, or a record holding no event
+inline constexpr int kDateNotFound = -1;  // the date search found no event
+inline constexpr int kNoMemory = -2;      // no memory for the samples
+inline constexpr int kNoSuchRecord = -5;  // beyond the end, or a record holding no event
 
 inline constexpr int kHeaderRecord = 1;
 inline constexpr int kFirstEventRecord = 2;

@@ -57,11 +57,11 @@ TEST_F(Stepping, DateSearchTakesTheLastEventNotLaterThanTheMoment) {
   } cases[] = {
       {day_, hours(10) - 1, kDateNotFound, 1, 0},  // before the first event: "Sorry"
       {day_ - 3, 0, kDateNotFound, 1, 0},
-      {day_, hours(10), 3, 2, 1},                   // the first event's own moment
-      {day_, hours(10.5), 3, 2, 1},                 // between two events: the earlier
-      {day_, hours(23), 21, 6, 2},                  // last shown channel record of event 2
+      {day_, hours(10), 3, 2, 1},    // the first event's own moment
+      {day_, hours(10.5), 3, 2, 1},  // between two events: the earlier
+      {day_, hours(23), 21, 6, 2},   // last shown channel record of event 2
       {day_ + 1, hours(9.5), 0, 7, 3},
-      {day_ + 400, 0, 0, 7, 3},                     // after the last: the last
+      {day_ + 400, 0, 0, 7, 3},  // after the last: the last
   };
   for (const Case& c : cases) {
     LoaderPosition p = by_date(c.day, c.hundredths);
@@ -132,7 +132,8 @@ TEST(EventLoader, ByNumberFindsEventsOfANumberingThatDoesNotStartAtOne) {
 }
 
 TEST(EventLoader, LastEventNumberLeavesOutTheExtraNumbering) {
-  const ConvertedLocation location = testing::location_from_scenario(testing::shipped_scenario("big_numbers.json"));
+  const ConvertedLocation location =
+      testing::location_from_scenario(testing::shipped_scenario("big_numbers.json"));
   EXPECT_EQ(last_event_number(IndexImageSource(location.index.encode())), 9999);
   EXPECT_EQ(last_event_number(IndexImageSource({})), 0);
 }
@@ -193,7 +194,8 @@ TEST(EventLoader, WaveformSamplesThroughTheLocationFiles) {
 TEST(EventLoader, SamplePositionsOutsideTheGraphFileReadAsZeroWords) {
   const ConvertedLocation location = testing::location_from_scenario(kRawWaveform);
   database::IndexRecord record = location.index.records[0];
-  for (std::int32_t offset : {0, -5, static_cast<std::int32_t>(location.graph.size()) - 3, 0x7FFFFFFF}) {
+  for (std::int32_t offset :
+       {0, -5, static_cast<std::int32_t>(location.graph.size()) - 3, 0x7FFFFFFF}) {
     record.data_offset = offset;
     record.setup_offset = offset;
     const auto loaded = load_waveform_samples(ByteView(location.graph), record);

@@ -31,8 +31,8 @@ int frequency_tenths_for_cycle(double ticks) {
                                      static_cast<double>(kHighestFrequencyTenths)));
 }
 
-std::vector<double> cycle_points(const DecodedSamples& samples, double waveform_scale, double left_tick,
-                                 int count) {
+std::vector<double> cycle_points(const DecodedSamples& samples, double waveform_scale,
+                                 double left_tick, int count) {
   std::vector<double> points;
   if (count <= 0) return points;
   points.reserve(static_cast<std::size_t>(count));
@@ -47,7 +47,8 @@ std::vector<double> cycle_points(const DecodedSamples& samples, double waveform_
 
   // The record ended first. u is the last sample index.
   const int u = static_cast<int>(n) - 1;
-  const double last = u >= 0 ? finite_or_zero(samples.values[static_cast<std::size_t>(u)] * waveform_scale) : 0.0;
+  const double last =
+      u >= 0 ? finite_or_zero(samples.values[static_cast<std::size_t>(u)] * waveform_scale) : 0.0;
   double step = 0;
   if (u >= 1 && u < count) {
     const double second = finite_or_zero(samples.values[1] * waveform_scale);
@@ -90,7 +91,8 @@ double harmonic_phase(double re, double im) {
   return phase;
 }
 
-HarmonicValue transform_harmonic(std::span<const double> points, int harmonic, const CycleTable& table) {
+HarmonicValue transform_harmonic(std::span<const double> points, int harmonic,
+                                 const CycleTable& table) {
   const int n = static_cast<int>(points.size());
   HarmonicValue out;
   if (n == 0) return out;
@@ -107,7 +109,8 @@ HarmonicValue transform_harmonic(std::span<const double> points, int harmonic, c
 }
 
 HarmonicAnalysis::HarmonicAnalysis(std::vector<double> points) : points_(std::move(points)) {
-  if (points_.size() > static_cast<std::size_t>(kMostPointsPerCycle)) points_.resize(kMostPointsPerCycle);
+  if (points_.size() > static_cast<std::size_t>(kMostPointsPerCycle))
+    points_.resize(kMostPointsPerCycle);
   for (double& p : points_) p = finite_or_zero(p);
   values_.reserve(kHarmonicCount);
   // Every analysis builds its table afresh.

@@ -43,8 +43,8 @@ int frequency_tenths_for_cycle(double ticks);
 // passed over. When the record ends first, the missing points continue from the last
 // sample's value: in a straight line towards the second sample's value for a record of at
 // most N samples, else repeating the last value. Values that are no numbers count as 0.
-std::vector<double> cycle_points(const DecodedSamples& samples, double waveform_scale, double left_tick,
-                                 int count);
+std::vector<double> cycle_points(const DecodedSamples& samples, double waveform_scale,
+                                 double left_tick, int count);
 
 // Sine and cosine of 2 pi (i - 1) / N for i = 1 ... N, with the marker values that show the
 // table was built for this N (N in entry 0 of the sine column, 123456 in entry 0 of the
@@ -76,14 +76,15 @@ class CycleTable {
 double harmonic_phase(double re, double im);
 
 struct HarmonicValue {
-  double amplitude = 0;     // A(h)
-  int phase_degrees = 0;    // phi(h), whole degrees
-  double percent = 0;       // p(h): 100 A(h) / A(1) for h >= 2 (0 when A(1) is 0); 0 for h = 1
+  double amplitude = 0;   // A(h)
+  int phase_degrees = 0;  // phi(h), whole degrees
+  double percent = 0;     // p(h): 100 A(h) / A(1) for h >= 2 (0 when A(1) is 0); 0 for h = 1
 };
 
 // One harmonic of the points: A(h) = 141 x sqrt(re^2 + im^2) / N and its phase, with the table
 // prepared for N = points.size().
-HarmonicValue transform_harmonic(std::span<const double> points, int harmonic, const CycleTable& table);
+HarmonicValue transform_harmonic(std::span<const double> points, int harmonic,
+                                 const CycleTable& table);
 
 struct LargestHarmonic {
   double percent = 0;
@@ -105,7 +106,9 @@ class HarmonicAnalysis {
   void compute_all();
 
   // Harmonic h (1 ... computed()).
-  const HarmonicValue& value(int harmonic) const { return values_[static_cast<std::size_t>(harmonic - 1)]; }
+  const HarmonicValue& value(int harmonic) const {
+    return values_[static_cast<std::size_t>(harmonic - 1)];
+  }
   // The fundamental as shown: A(1) / 100.
   double fundamental() const;
   // Total (2 ... 50), odd (3, 5, ...) and even (2, 4, ...) harmonic distortion in per cent:

@@ -37,8 +37,8 @@ TEST(HarmonicAnalysis, CycleLengthsAndFrequencies) {
 TEST(HarmonicAnalysis, PhaseQuadrants) {
   struct Case {
     double re, im, degrees;
-  } cases[] = {{1, 0, 0},     {1, 1, 45},     {0, 1, 90},      {-1, 1, 135},  {-1, 0, 180},
-               {-1, -1, 225}, {0, -1, 270},   {1, -1, 315},    {0, 0, 270},   {1, -0.001, 0}};
+  } cases[] = {{1, 0, 0},     {1, 1, 45},   {0, 1, 90},   {-1, 1, 135}, {-1, 0, 180},
+               {-1, -1, 225}, {0, -1, 270}, {1, -1, 315}, {0, 0, 270},  {1, -0.001, 0}};
   for (const Case& c : cases) {
     EXPECT_NEAR(harmonic_phase(c.re, c.im), c.degrees, 1e-9) << c.re << "," << c.im;
   }
@@ -49,7 +49,8 @@ std::vector<double> wave(int n, std::initializer_list<std::array<double, 3>> par
   std::vector<double> points(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) {
     for (const auto& [h, a, phase] : parts) {
-      points[static_cast<std::size_t>(j)] += a * std::cos(2 * std::numbers::pi * h * j / n + phase * std::numbers::pi / 180);
+      points[static_cast<std::size_t>(j)] +=
+          a * std::cos(2 * std::numbers::pi * h * j / n + phase * std::numbers::pi / 180);
     }
   }
   return points;
@@ -69,7 +70,8 @@ TEST(HarmonicAnalysis, PureSineGivesSeventyPointFiveTimesItsPeak) {
 
 TEST(HarmonicAnalysis, PercentagesSumsPhasesAndLargestFour) {
   // 6 % 2nd, 10 % 3rd, 4 % 4th, 3 % 7th, 1 % 9th.
-  HarmonicAnalysis a(wave(120, {{1, 100, 0}, {2, 6, -90}, {3, 10, 180}, {4, 4, 0}, {7, 3, 90}, {9, 1, 45}}));
+  HarmonicAnalysis a(
+      wave(120, {{1, 100, 0}, {2, 6, -90}, {3, 10, 180}, {4, 4, 0}, {7, 3, 90}, {9, 1, 45}}));
   a.compute_all();
   EXPECT_NEAR(a.value(2).percent, 6, 1e-9);
   EXPECT_NEAR(a.value(3).percent, 10, 1e-9);
@@ -124,7 +126,8 @@ DecodedSamples samples_of(std::vector<std::int32_t> values, std::vector<std::int
 TEST(HarmonicAnalysis, CyclePointsSkipFastSamplesAndStartAtTheWindow) {
   // Ordinary points at 0, 256; a fast run at 257..259 with its connecting sample at 260; then
   // 512, 768, 1024.
-  const DecodedSamples s = samples_of({10, 20, 90, 95, 96, 96, 30, 40, 50}, {0, 256, 257, 258, 259, 260, 512, 768, 1024});
+  const DecodedSamples s = samples_of({10, 20, 90, 95, 96, 96, 30, 40, 50},
+                                      {0, 256, 257, 258, 259, 260, 512, 768, 1024});
   EXPECT_EQ(cycle_points(s, 0.5, 0, 4), (std::vector<double>{5, 10, 15, 20}));
   // From the first sample at or after 300: 512.
   EXPECT_EQ(cycle_points(s, 1, 300, 3), (std::vector<double>{30, 40, 50}));
@@ -143,7 +146,7 @@ TEST(HarmonicAnalysis, MissingPointsOfAShortRecordStepTowardsTheSecondSample) {
   const std::vector<double> p = cycle_points(samples_of(values, ticks), 2, 0, 120);
   ASSERT_EQ(p.size(), 120u);
   EXPECT_EQ(p[99], 104);
-  EXPECT_DOUBLE_EQ(p[100], 104 - 4);   // (20 - 104) / 21 = -4 a step
+  EXPECT_DOUBLE_EQ(p[100], 104 - 4);  // (20 - 104) / 21 = -4 a step
   EXPECT_DOUBLE_EQ(p[119], 104 - 4 * 20);
   // One step more would reach the second sample's value.
   EXPECT_DOUBLE_EQ(p[119] - 4, 20);
@@ -173,7 +176,8 @@ HarmonicAnalysis analyse_scenario(const std::string& json, double left_tick, int
     if (r.type != database::kTypeWaveform) continue;
     const auto data = load_waveform_samples(ByteView(location.graph), r);
     EXPECT_TRUE(data.has_value());
-    HarmonicAnalysis a(cycle_points(data->samples, r.waveform_scale, left_tick, points_per_cycle(tenths)));
+    HarmonicAnalysis a(
+        cycle_points(data->samples, r.waveform_scale, left_tick, points_per_cycle(tenths)));
     a.compute_all();
     return a;
   }
@@ -185,8 +189,8 @@ std::string harmonic_scenario(double frequency_hz, const std::string& harmonics)
   return R"({"site": "HARMONICS", "setups": [{"setup": 1, "ranges": {"A": 4}}],
     "events": [{"number": 1, "date": "05/01/95", "time": "12:00:00", "kind": "waveform", "setup": 1,
       "cycles": 4, "frequency_hz": )" +
-         std::to_string(frequency_hz) + R"(, "channels": {"A": {"nominal_rms": 120, "harmonics": )" + harmonics +
-         "}}}]}";
+         std::to_string(frequency_hz) +
+         R"(, "channels": {"A": {"nominal_rms": 120, "harmonics": )" + harmonics + "}}}]}";
 }
 
 TEST(HarmonicAnalysis, SimulatorWaveformWithThirdAndFifthHarmonics) {
@@ -197,7 +201,8 @@ TEST(HarmonicAnalysis, SimulatorWaveformWithThirdAndFifthHarmonics) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hz);
     HarmonicAnalysis a = analyse_scenario(
-        harmonic_scenario(c.hz, R"([{"order": 3, "percent": 5}, {"order": 5, "percent": 3}])"), 256 * 40, c.tenths);
+        harmonic_scenario(c.hz, R"([{"order": 3, "percent": 5}, {"order": 5, "percent": 3}])"),
+        256 * 40, c.tenths);
     EXPECT_EQ(distortion_field(a.value(3).percent), "    5.0%");
     EXPECT_EQ(distortion_field(a.value(5).percent), "    3.0%");
     // sqrt(25 + 9) = 5.83; the 12-bit samples move it by a few hundredths.

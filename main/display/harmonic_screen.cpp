@@ -19,8 +19,8 @@ constexpr int kFrequencyRow = 23;
 constexpr int kSummaryRow = 24;
 constexpr int kLineColumn = 4;
 constexpr int kLineWidth = 74;
-constexpr int kBarColourEntry = 3;      // the bars, and the site text or location name when printing
-constexpr int kLabelColourEntry = 6;    // the result labels and "press <Esc> to interrupt..."
+constexpr int kBarColourEntry = 3;    // the bars, and the site text or location name when printing
+constexpr int kLabelColourEntry = 6;  // the result labels and "press <Esc> to interrupt..."
 constexpr int kInterruptColumn = 34;
 constexpr int kLocationNameColumn = 34;
 
@@ -54,7 +54,7 @@ struct HarmonicScreen::State {
   HarmonicWindow window;
   // Analysed at once, without the window screen: "X" on the analysis goes back to the display.
   bool direct = false;
-  std::optional<int> left_pixel;   // where the lines are drawn (screen columns)
+  std::optional<int> left_pixel;  // where the lines are drawn (screen columns)
   std::optional<int> right_pixel;
   std::optional<HarmonicAnalysis> analysis;
   int saved_help_topic = 0;
@@ -70,15 +70,16 @@ struct HarmonicScreen::State {
   PlotMapping mapping() const {
     const std::optional<platform::Window>& w = screen.painter().window();
     if (!w) return PlotMapping{ZoomBox{0, 0, last_tick, 1}};
-    return PlotMapping{ZoomBox{std::min(w->x1, w->x2), std::min(w->y1, w->y2), std::max(w->x1, w->x2),
-                               std::max(w->y1, w->y2)}};
+    return PlotMapping{ZoomBox{std::min(w->x1, w->x2), std::min(w->y1, w->y2),
+                               std::max(w->x1, w->x2), std::max(w->y1, w->y2)}};
   }
 
   // The screen column a line at a tick is drawn in: its pixel, kept inside the plot box so
   // that a line at the record's start stays visible.
   int line_pixel(double ticks) const {
     const platform::PixelRect& area = screen.cursor_area();
-    return std::clamp(output::kEventPlotArea.left + mapping().x_pixel(ticks), area.left, area.right);
+    return std::clamp(output::kEventPlotArea.left + mapping().x_pixel(ticks), area.left,
+                      area.right);
   }
 
   void put_line(std::optional<int>& drawn, std::optional<int> at) {
@@ -112,7 +113,8 @@ struct HarmonicScreen::State {
     }
     const ScaledView scaled = scale_view({0, last_tick, shown.y_range.bottom, shown.y_range.top});
     screen.clear_event_plot();
-    screen.set_event_window(scaled.view.x_left, scaled.view.y_bottom, scaled.view.x_right, scaled.view.y_top);
+    screen.set_event_window(scaled.view.x_left, scaled.view.y_bottom, scaled.view.x_right,
+                            scaled.view.y_top);
     draw_grid(painter(), scaled.view, scaled.vertical, scaled.horizontal, colours().grid);
     plot_channel(painter(), shown.samples, 0, static_cast<int>(shown.samples.values.size()) - 1,
                  shown.record.waveform_scale, shown.channel_colour);
@@ -128,23 +130,28 @@ struct HarmonicScreen::State {
   void draw_bar(const HarmonicButtonBar& bar) {
     screen.print(output::kButtonBarRow, bar.column, bar.text, colours().text);
     for (const HarmonicHotLetter& hot : bar.hot_letters) {
-      screen.print(output::kButtonBarRow, hot.column, std::string(1, hot.letter), colours().highlight);
+      screen.print(output::kButtonBarRow, hot.column, std::string(1, hot.letter),
+                   colours().highlight);
     }
   }
   const HarmonicButtonBar& current_bar() const {
     switch (view) {
-      case HarmonicView::Window: return kWindowButtonBar;
-      case HarmonicView::BarGraph: return kAnalysisButtonBar;
-      default: return kTextViewButtonBar;
+      case HarmonicView::Window:
+        return kWindowButtonBar;
+      case HarmonicView::BarGraph:
+        return kAnalysisButtonBar;
+      default:
+        return kTextViewButtonBar;
     }
   }
 
   void print_frequency_line() {
-    screen.print(kFrequencyRow, kLineColumn, window_frequency_line(window.frequency_tenths, window.speed),
-                 colours().text);
+    screen.print(kFrequencyRow, kLineColumn,
+                 window_frequency_line(window.frequency_tenths, window.speed), colours().text);
   }
   void print_frequency_field() {
-    screen.print(kFrequencyRow, kFrequencyFieldColumn, frequency_field(window.frequency_tenths), colours().text);
+    screen.print(kFrequencyRow, kFrequencyFieldColumn, frequency_field(window.frequency_tenths),
+                 colours().text);
   }
   void print_speed() {
     screen.print(kFrequencyRow, kSpeedFieldColumn, speed_field(window.speed), colours().text);
@@ -286,7 +293,8 @@ struct HarmonicScreen::State {
       if (v == 0) {
         painter().line(Point{-31, 0}, Point{475, 0}, grid);
       } else {
-        painter().line(Point{-32, static_cast<double>(v)}, Point{478, static_cast<double>(v)}, grid, kGridStyle);
+        painter().line(Point{-32, static_cast<double>(v)}, Point{478, static_cast<double>(v)}, grid,
+                       kGridStyle);
       }
     }
     for (int k = 1; k <= kHarmonicCount; ++k) {
@@ -300,7 +308,8 @@ struct HarmonicScreen::State {
     screen.print(20, 6, "ODD CONTRIBUTION:", labels);
     screen.print(21, 6, "EVEN CONTRIBUTION:", labels);
     screen.print(kFrequencyRow, kLineColumn, kAxesLegend, colours().text);
-    screen.print(kSummaryRow, kLineColumn, analysis_frequency_line(window.frequency_tenths), colours().text);
+    screen.print(kSummaryRow, kLineColumn, analysis_frequency_line(window.frequency_tenths),
+                 colours().text);
   }
 
   // A bar from 0 to `percent` (the graph's top clips it).
@@ -322,7 +331,8 @@ struct HarmonicScreen::State {
     int row = kResultsRow;
     for (const LargestHarmonic& entry : a.largest()) {
       if (entry.harmonic == 0) break;
-      screen.print(row++, kLargestColumn, largest_harmonic_line(entry, a.value(entry.harmonic).phase_degrees),
+      screen.print(row++, kLargestColumn,
+                   largest_harmonic_line(entry, a.value(entry.harmonic).phase_degrees),
                    colours().text);
     }
   }
@@ -336,7 +346,8 @@ struct HarmonicScreen::State {
       const int h = a.computed();
       if (h == 1) {
         draw_harmonic_bar(1, 100);
-        screen.print(output::kButtonBarRow, kInterruptColumn, kInterruptText, table_colour(kLabelColourEntry));
+        screen.print(output::kButtonBarRow, kInterruptColumn, kInterruptText,
+                     table_colour(kLabelColourEntry));
       } else {
         draw_harmonic_bar(h, v.percent);
       }
@@ -366,7 +377,8 @@ struct HarmonicScreen::State {
     draw_bar(kTextViewButtonBar);
     const int text = colours().text;
     for (int h = 1; h <= a.computed(); ++h) {
-      screen.print(text_view_row(h), text_view_column(h), text_view_entry(a, h, shown.record.channel_units), text);
+      screen.print(text_view_row(h), text_view_column(h),
+                   text_view_entry(a, h, shown.record.channel_units), text);
     }
     screen.print(kFrequencyRow, kLineColumn, text_view_summary(a), text);
   }
@@ -399,7 +411,8 @@ struct HarmonicScreen::State {
       case 'P': {
         std::string name = screen.location_name().substr(0, output::kLocationNameWidth);
         name.resize(output::kLocationNameWidth, ' ');
-        screen.print(output::kButtonBarRow, kLocationNameColumn, "  " + name, table_colour(kBarColourEntry));
+        screen.print(output::kButtonBarRow, kLocationNameColumn, "  " + name,
+                     table_colour(kBarColourEntry));
         print_screen();
         draw_bar(current_bar());
         return true;
@@ -415,7 +428,8 @@ struct HarmonicScreen::State {
 
   void start() {
     saved_help_topic = context.help_topic;
-    const int tenths = std::clamp(context.default_frequency_tenths, kLowestFrequencyTenths, kHighestFrequencyTenths);
+    const int tenths = std::clamp(context.default_frequency_tenths, kLowestFrequencyTenths,
+                                  kHighestFrequencyTenths);
     if (record_shorter_than_cycle(last_tick, tenths)) {
       direct = true;
       window.frequency_tenths = tenths;
@@ -427,7 +441,9 @@ struct HarmonicScreen::State {
     open_window_screen();
   }
 
-  bool handle(int key) { return view == HarmonicView::Window ? window_key(key) : analysis_key(key); }
+  bool handle(int key) {
+    return view == HarmonicView::Window ? window_key(key) : analysis_key(key);
+  }
 
   void finish() {
     context.help_topic = saved_help_topic;
@@ -464,7 +480,8 @@ void HarmonicScreen::run_key_loop() {
 
 HarmonicStatus HarmonicScreen::status() const {
   const State& s = *state_;
-  return HarmonicStatus{s.view, s.window, s.left_pixel, s.right_pixel, s.analysis ? s.analysis->computed() : 0};
+  return HarmonicStatus{s.view, s.window, s.left_pixel, s.right_pixel,
+                        s.analysis ? s.analysis->computed() : 0};
 }
 
 const HarmonicAnalysis* HarmonicScreen::analysis() const {

@@ -46,7 +46,10 @@ class HarmonicFixture {
         shown_.emplace(shown);
       }
     };
-    context_->hooks.print_screen = [this] { ++prints_; on_print(); };
+    context_->hooks.print_screen = [this] {
+      ++prints_;
+      on_print();
+    };
     context_->hooks.show_help = [this](ui::Context&, int topic) { help_topics_.push_back(topic); };
     display_ = std::make_unique<EventDisplay>(*context_);
     EXPECT_TRUE(display_->start(EventRequest::by_number(1)));
@@ -111,7 +114,8 @@ class HarmonicFixture {
 bool bar_shown(HarmonicFixture& f, const HarmonicButtonBar& bar) {
   if (!cells_show(f.pixels(), 2, bar.column, bar.text.substr(0, 1), f.roles().text)) return false;
   for (const HarmonicHotLetter& hot : bar.hot_letters) {
-    if (!cells_show(f.pixels(), 2, hot.column, std::string(1, hot.letter), f.roles().highlight)) return false;
+    if (!cells_show(f.pixels(), 2, hot.column, std::string(1, hot.letter), f.roles().highlight))
+      return false;
   }
   return cells_show(f.pixels(), 2, 77, "|", f.roles().text);
 }
@@ -128,7 +132,8 @@ TEST(HarmonicScreen, WindowScreenOpensOnOneCycleFromTheViewShown) {
   EXPECT_TRUE(cells_show(f.pixels(), 23, 4, window_frequency_line(600, 3), f.roles().text));
   // The left line at the record's start stays inside the plot box; the right one a cycle on.
   EXPECT_EQ(st.left_line_pixel, 26);
-  EXPECT_EQ(st.right_line_pixel, 25 + static_cast<int>(std::lround(30720 / kSixCyclesLastTick * 589)));
+  EXPECT_EQ(st.right_line_pixel,
+            25 + static_cast<int>(std::lround(30720 / kSixCyclesLastTick * 589)));
   EXPECT_EQ(f.pixels().pixel(*st.right_line_pixel, 44), f.roles().cursor);
   save_shot(f.pixels(), "harmonic_window.png");
 
@@ -281,7 +286,8 @@ TEST(HarmonicScreen, TextViewListsEveryHarmonic) {
   EXPECT_EQ(text_view_entry(a, 3, "Volts").substr(0, 12), " 3rd:   5.0%");
   EXPECT_EQ(text_view_entry(a, 5, "Volts").substr(0, 12), " 5th:   3.0%");
   for (int h = 1; h <= 50; ++h) {
-    EXPECT_TRUE(cells_show(f.pixels(), text_view_row(h), text_view_column(h), text_view_entry(a, h, "Volts"), text))
+    EXPECT_TRUE(cells_show(f.pixels(), text_view_row(h), text_view_column(h),
+                           text_view_entry(a, h, "Volts"), text))
         << h;
   }
   EXPECT_TRUE(cells_show(f.pixels(), 23, 4, text_view_summary(a), text));

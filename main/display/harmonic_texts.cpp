@@ -18,7 +18,8 @@ constexpr std::array<HarmonicClickSpan, 8> kWindowClicks = {{{5, 14, 'U'},
                                                              {71, 76, 'H'}}};
 
 constexpr std::array<HarmonicHotLetter, 3> kAnalysisHot = {{{'T', 57}, {'P', 64}, {'X', 73}}};
-constexpr std::array<HarmonicClickSpan, 3> kAnalysisClicks = {{{56, 61, 'T'}, {63, 69, 'P'}, {71, 76, 'X'}}};
+constexpr std::array<HarmonicClickSpan, 3> kAnalysisClicks = {
+    {{56, 61, 'T'}, {63, 69, 'P'}, {71, 76, 'X'}}};
 
 constexpr std::array<HarmonicHotLetter, 2> kTextViewHot = {{{'P', 64}, {'X', 73}}};
 constexpr std::array<HarmonicClickSpan, 2> kTextViewClicks = {{{63, 69, 'P'}, {71, 76, 'X'}}};
@@ -31,11 +32,11 @@ const HarmonicButtonBar kWindowButtonBar{
     "| U = 60Hz | F = 50Hz | +0.1Hz | -0.1Hz | Print | Analysis | eXit | Help |", 4, kWindowHot,
     kWindowClicks};
 const HarmonicButtonBar kAnalysisButtonBar{
-    "                                                      | Text | Print | eXit |", 1, kAnalysisHot,
-    kAnalysisClicks};
+    "                                                      | Text | Print | eXit |", 1,
+    kAnalysisHot, kAnalysisClicks};
 const HarmonicButtonBar kTextViewButtonBar{
-    "                                                             | Print | eXit |", 1, kTextViewHot,
-    kTextViewClicks};
+    "                                                             | Print | eXit |", 1,
+    kTextViewHot, kTextViewClicks};
 
 int HarmonicButtonBar::key_at(int text_column) const {
   for (const HarmonicClickSpan& span : clicks) {
@@ -49,7 +50,9 @@ std::string window_frequency_line(int frequency_tenths, int speed) {
                        {tenths_to_hz(frequency_tenths), static_cast<double>(speed)});
 }
 
-std::string frequency_field(int frequency_tenths) { return print_picture("##.#", tenths_to_hz(frequency_tenths)); }
+std::string frequency_field(int frequency_tenths) {
+  return print_picture("##.#", tenths_to_hz(frequency_tenths));
+}
 
 std::string speed_field(int speed) { return " " + std::to_string(speed); }
 
@@ -62,7 +65,9 @@ std::string percent_axis_label(int percent) {
   return print_picture("###", static_cast<double>(percent)) + (percent == 100 ? "%  " : "   ");
 }
 
-std::string harmonic_number_field(int harmonic) { return print_picture(" ####", static_cast<double>(harmonic)); }
+std::string harmonic_number_field(int harmonic) {
+  return print_picture(" ####", static_cast<double>(harmonic));
+}
 
 std::string distortion_field(double percent) { return print_picture(" ####.#%", percent); }
 
@@ -70,26 +75,34 @@ std::string_view ordinal_ending(int number) {
   const int last_two = number % 100;
   if (last_two >= 11 && last_two <= 13) return "th";
   switch (number % 10) {
-    case 1: return "st";
-    case 2: return "nd";
-    case 3: return "rd";
-    default: return "th";
+    case 1:
+      return "st";
+    case 2:
+      return "nd";
+    case 3:
+      return "rd";
+    default:
+      return "th";
   }
 }
 
 std::string largest_harmonic_line(const LargestHarmonic& entry, int phase_degrees) {
-  return print_picture("##", static_cast<double>(entry.harmonic)) + std::string(ordinal_ending(entry.harmonic)) +
-         print_picture(": ####.#% Phase: ### degrees", {entry.percent, static_cast<double>(phase_degrees)});
+  return print_picture("##", static_cast<double>(entry.harmonic)) +
+         std::string(ordinal_ending(entry.harmonic)) +
+         print_picture(": ####.#% Phase: ### degrees",
+                       {entry.percent, static_cast<double>(phase_degrees)});
 }
 
-std::string text_view_entry(const HarmonicAnalysis& analysis, int harmonic, std::string_view units) {
+std::string text_view_entry(const HarmonicAnalysis& analysis, int harmonic,
+                            std::string_view units) {
   const HarmonicValue& v = analysis.value(harmonic);
   if (harmonic == 1) {
     const std::string letter = units.empty() ? std::string(" ") : std::string(1, units.front());
     return print_picture("Fnd:####.##", analysis.fundamental()) + letter +
            print_picture(" ### deg", static_cast<double>(v.phase_degrees));
   }
-  return print_picture("##", static_cast<double>(harmonic)) + std::string(ordinal_ending(harmonic)) +
+  return print_picture("##", static_cast<double>(harmonic)) +
+         std::string(ordinal_ending(harmonic)) +
          print_picture(":####.#% ### deg", {v.percent, static_cast<double>(v.phase_degrees)});
 }
 
@@ -98,8 +111,9 @@ int text_view_row(int harmonic) { return 5 + (harmonic - 1) % 17; }
 int text_view_column(int harmonic) { return 6 + 25 * ((harmonic - 1) / 17); }
 
 std::string text_view_summary(const HarmonicAnalysis& analysis) {
-  return print_picture("T.H.D.: ####.#%         ODD CONTRIB.: ####.#%       EVEN CONTRIB.: ####.#%",
-                       {analysis.total_distortion(), analysis.odd_distortion(), analysis.even_distortion()});
+  return print_picture(
+      "T.H.D.: ####.#%         ODD CONTRIB.: ####.#%       EVEN CONTRIB.: ####.#%",
+      {analysis.total_distortion(), analysis.odd_distortion(), analysis.even_distortion()});
 }
 
 }  // namespace qvr::display

@@ -11,35 +11,45 @@ namespace qvr::display {
 namespace {
 
 TEST(HarmonicTexts, ButtonBarsHotLettersAndClickColumns) {
-  for (const HarmonicButtonBar* bar : {&kWindowButtonBar, &kAnalysisButtonBar, &kTextViewButtonBar}) {
+  for (const HarmonicButtonBar* bar :
+       {&kWindowButtonBar, &kAnalysisButtonBar, &kTextViewButtonBar}) {
     EXPECT_EQ(bar->column + static_cast<int>(bar->text.size()) - 1, 77) << bar->text;
     for (const HarmonicHotLetter& hot : bar->hot_letters) {
-      EXPECT_EQ(bar->text[static_cast<std::size_t>(hot.column - bar->column)], hot.letter) << bar->text;
+      EXPECT_EQ(bar->text[static_cast<std::size_t>(hot.column - bar->column)], hot.letter)
+          << bar->text;
     }
   }
   struct Case {
     const HarmonicButtonBar* bar;
     int column;
     int key;
-  } cases[] = {{&kWindowButtonBar, 4, 0},     {&kWindowButtonBar, 5, 'U'},   {&kWindowButtonBar, 14, 'U'},
-               {&kWindowButtonBar, 15, 0},    {&kWindowButtonBar, 16, 'F'},  {&kWindowButtonBar, 27, '+'},
-               {&kWindowButtonBar, 34, '+'},  {&kWindowButtonBar, 36, '-'},  {&kWindowButtonBar, 43, '-'},
-               {&kWindowButtonBar, 45, 'P'},  {&kWindowButtonBar, 53, 'A'},  {&kWindowButtonBar, 62, 'A'},
-               {&kWindowButtonBar, 63, 0},    {&kWindowButtonBar, 69, 'X'},  {&kWindowButtonBar, 71, 'H'},
-               {&kWindowButtonBar, 76, 'H'},  {&kWindowButtonBar, 77, 0},    {&kAnalysisButtonBar, 55, 0},
-               {&kAnalysisButtonBar, 56, 'T'}, {&kAnalysisButtonBar, 61, 'T'}, {&kAnalysisButtonBar, 63, 'P'},
-               {&kAnalysisButtonBar, 70, 0},  {&kAnalysisButtonBar, 76, 'X'}, {&kTextViewButtonBar, 57, 0},
+  } cases[] = {{&kWindowButtonBar, 4, 0},      {&kWindowButtonBar, 5, 'U'},
+               {&kWindowButtonBar, 14, 'U'},   {&kWindowButtonBar, 15, 0},
+               {&kWindowButtonBar, 16, 'F'},   {&kWindowButtonBar, 27, '+'},
+               {&kWindowButtonBar, 34, '+'},   {&kWindowButtonBar, 36, '-'},
+               {&kWindowButtonBar, 43, '-'},   {&kWindowButtonBar, 45, 'P'},
+               {&kWindowButtonBar, 53, 'A'},   {&kWindowButtonBar, 62, 'A'},
+               {&kWindowButtonBar, 63, 0},     {&kWindowButtonBar, 69, 'X'},
+               {&kWindowButtonBar, 71, 'H'},   {&kWindowButtonBar, 76, 'H'},
+               {&kWindowButtonBar, 77, 0},     {&kAnalysisButtonBar, 55, 0},
+               {&kAnalysisButtonBar, 56, 'T'}, {&kAnalysisButtonBar, 61, 'T'},
+               {&kAnalysisButtonBar, 63, 'P'}, {&kAnalysisButtonBar, 70, 0},
+               {&kAnalysisButtonBar, 76, 'X'}, {&kTextViewButtonBar, 57, 0},
                {&kTextViewButtonBar, 64, 'P'}, {&kTextViewButtonBar, 71, 'X'}};
-  for (const Case& c : cases) EXPECT_EQ(c.bar->key_at(c.column), c.key) << c.bar->text << " column " << c.column;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.bar->key_at(c.column), c.key) << c.bar->text << " column " << c.column;
 }
 
 TEST(HarmonicTexts, FrequencyLinesAndFields) {
-  EXPECT_EQ(window_frequency_line(600, 3), "Frequency: 60.0 Hz" + std::string(48, ' ') + "Speed: 3");
-  EXPECT_EQ(window_frequency_line(450, 9), "Frequency: 45.0 Hz" + std::string(48, ' ') + "Speed: 9");
+  EXPECT_EQ(window_frequency_line(600, 3),
+            "Frequency: 60.0 Hz" + std::string(48, ' ') + "Speed: 3");
+  EXPECT_EQ(window_frequency_line(450, 9),
+            "Frequency: 45.0 Hz" + std::string(48, ' ') + "Speed: 9");
   EXPECT_EQ(frequency_field(599), "59.9");
   EXPECT_EQ(frequency_field(650), "65.0");
   EXPECT_EQ(speed_field(7), " 7");
-  EXPECT_EQ(analysis_frequency_line(500), std::string(28, ' ') + "Frequency: 50.0 Hz" + std::string(28, ' '));
+  EXPECT_EQ(analysis_frequency_line(500),
+            std::string(28, ' ') + "Frequency: 50.0 Hz" + std::string(28, ' '));
   EXPECT_EQ(percent_axis_label(100), "100%  ");
   EXPECT_EQ(percent_axis_label(90), " 90   ");
   EXPECT_EQ(percent_axis_label(0), "  0   ");
@@ -63,7 +73,8 @@ HarmonicAnalysis fundamental_with_fifth_third() {
   std::vector<double> points(120);
   for (int j = 0; j < 120; ++j) {
     const double t = 2 * std::numbers::pi * j / 120;
-    points[static_cast<std::size_t>(j)] = 100 * std::cos(t) + 5 * std::cos(3 * t) + 2 * std::sin(2 * t);
+    points[static_cast<std::size_t>(j)] =
+        100 * std::cos(t) + 5 * std::cos(3 * t) + 2 * std::sin(2 * t);
   }
   HarmonicAnalysis a(points);
   a.compute_all();
@@ -72,9 +83,12 @@ HarmonicAnalysis fundamental_with_fifth_third() {
 
 TEST(HarmonicTexts, LargestHarmonicsAndTextViewEntries) {
   const HarmonicAnalysis a = fundamental_with_fifth_third();
-  EXPECT_EQ(largest_harmonic_line(a.largest()[0], a.value(3).phase_degrees), " 3rd:    5.0% Phase:   0 degrees");
-  EXPECT_EQ(largest_harmonic_line(a.largest()[1], a.value(2).phase_degrees), " 2nd:    2.0% Phase:  90 degrees");
-  EXPECT_EQ(largest_harmonic_line(LargestHarmonic{12.34, 11}, 359), "11th:   12.3% Phase: 359 degrees");
+  EXPECT_EQ(largest_harmonic_line(a.largest()[0], a.value(3).phase_degrees),
+            " 3rd:    5.0% Phase:   0 degrees");
+  EXPECT_EQ(largest_harmonic_line(a.largest()[1], a.value(2).phase_degrees),
+            " 2nd:    2.0% Phase:  90 degrees");
+  EXPECT_EQ(largest_harmonic_line(LargestHarmonic{12.34, 11}, 359),
+            "11th:   12.3% Phase: 359 degrees");
 
   // 141 x 100 / 2 / 100: the fundamental reads 70.50 in the units' first letter.
   EXPECT_EQ(text_view_entry(a, 1, "Volts"), "Fnd:  70.50V   0 deg");

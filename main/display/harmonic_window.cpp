@@ -44,7 +44,8 @@ bool set_cycle(HarmonicWindow& window, int tenths, double cycle, double last_tic
 
 // The right line one cycle at the window's frequency after the left one.
 void place_right_line(HarmonicWindow& window, const PlotMapping& mapping) {
-  window.right = floor_to_point(through_pixels(window.left + cycle_ticks(window.frequency_tenths), mapping));
+  window.right =
+      floor_to_point(through_pixels(window.left + cycle_ticks(window.frequency_tenths), mapping));
 }
 
 }  // namespace
@@ -91,7 +92,8 @@ bool lower_frequency(HarmonicWindow& window, double last_tick, const PlotMapping
 
 void move_window_left(HarmonicWindow& window, const PlotMapping& mapping) {
   const double width = window.width();
-  window.left = floor_to_point(std::max(window.left - key_move_ticks(window.speed), mapping.x_value(1)));
+  window.left =
+      floor_to_point(std::max(window.left - key_move_ticks(window.speed), mapping.x_value(1)));
   window.right = window.left + width;
 }
 
@@ -108,7 +110,8 @@ PickedLine line_near(int left_column, int right_column, int click_column) {
   return PickedLine::None;
 }
 
-void drop_line(HarmonicWindow& window, int click_column, double last_tick, const PlotMapping& mapping) {
+void drop_line(HarmonicWindow& window, int click_column, double last_tick,
+               const PlotMapping& mapping) {
   const int column = std::clamp(click_column, 0, mapping.last_x());
   if (window.picked == PickedLine::Left) {
     const double width = window.width();
@@ -118,7 +121,8 @@ void drop_line(HarmonicWindow& window, int click_column, double last_tick, const
   } else if (window.picked == PickedLine::Right) {
     const int nearest = mapping.x_pixel(window.left + kShortestDraggedCycleTicks);
     const int furthest = mapping.x_pixel(window.left + kLongestDraggedCycleTicks);
-    window.right = floor_to_point(mapping.x_value(std::clamp(column, nearest, std::max(nearest, furthest))));
+    window.right =
+        floor_to_point(mapping.x_value(std::clamp(column, nearest, std::max(nearest, furthest))));
     window.frequency_tenths = frequency_tenths_for_cycle(window.width());
   }
   window.picked = PickedLine::None;

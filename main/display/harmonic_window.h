@@ -22,8 +22,8 @@ inline constexpr int kLinePickUpPixels = 3;
 enum class PickedLine { None, Left, Right };
 
 struct HarmonicWindow {
-  double left = 0;            // L, ticks
-  double right = 0;           // R, ticks
+  double left = 0;   // L, ticks
+  double right = 0;  // R, ticks
   int frequency_tenths = 600;
   int speed = kHarmonicDefaultSpeed;
   PickedLine picked = PickedLine::None;
@@ -67,6 +67,7 @@ PickedLine line_near(int left_column, int right_column, int click_column);
 // Drops the picked-up line at a relative pixel column. The left line moves the window (at
 // most to the column of last tick - width); the right line changes the width to between
 // 28672 and 40960 ticks after L and sets the frequency of that cycle. The pick-up ends.
-void drop_line(HarmonicWindow& window, int click_column, double last_tick, const PlotMapping& mapping);
+void drop_line(HarmonicWindow& window, int click_column, double last_tick,
+               const PlotMapping& mapping);
 
 }  // namespace qvr::display

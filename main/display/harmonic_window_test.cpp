@@ -45,11 +45,12 @@ TEST(HarmonicWindow, RecordsShorterThanACycleAreAnalysedAtOnce) {
     double last_tick;
     int tenths;
     bool shorter;
-  } cases[] = {{119 * 256, 600, true},   {119.4 * 256, 600, true}, {119.5 * 256, 600, false},
-               {120 * 256, 600, false},  {143 * 256, 500, true},  {144 * 256, 500, false},
+  } cases[] = {{119 * 256, 600, true},    {119.4 * 256, 600, true}, {119.5 * 256, 600, false},
+               {120 * 256, 600, false},   {143 * 256, 500, true},   {144 * 256, 500, false},
                {109.6 * 256, 650, false}, {159 * 256, 450, true}};
   for (const Case& c : cases) {
-    EXPECT_EQ(record_shorter_than_cycle(c.last_tick, c.tenths), c.shorter) << c.last_tick << " " << c.tenths;
+    EXPECT_EQ(record_shorter_than_cycle(c.last_tick, c.tenths), c.shorter)
+        << c.last_tick << " " << c.tenths;
   }
 }
 
@@ -129,8 +130,8 @@ TEST(HarmonicWindow, LinesPickedUpWithinThreePixels) {
   struct Case {
     int click;
     PickedLine line;
-  } cases[] = {{97, PickedLine::Left},   {100, PickedLine::Left},  {103, PickedLine::Left},
-               {104, PickedLine::None},  {196, PickedLine::None},  {197, PickedLine::Right},
+  } cases[] = {{97, PickedLine::Left},   {100, PickedLine::Left}, {103, PickedLine::Left},
+               {104, PickedLine::None},  {196, PickedLine::None}, {197, PickedLine::Right},
                {203, PickedLine::Right}, {204, PickedLine::None}};
   for (const Case& c : cases) EXPECT_EQ(line_near(100, 200, c.click), c.line) << c.click;
   EXPECT_EQ(line_near(100, 102, 102), PickedLine::Left);  // lines close together: the left one

@@ -16,8 +16,10 @@ void draw_limit_diagram(platform::Painter& painter, const LimitArrow& arrow,
   painter.text(9, 37, "HIGH Limit", colours.text, colours.background);
   painter.text(11, 37, "LOW  Limit", colours.text, colours.background);
   const auto style = static_cast<std::uint16_t>(kLimitLineStyle);
-  painter.line({kLimitLineLeft, kHighLimitLineY}, {kLimitLineRight, kHighLimitLineY}, colours.grid, style);
-  painter.line({kLimitLineLeft, kLowLimitLineY}, {kLimitLineRight, kLowLimitLineY}, colours.grid, style);
+  painter.line({kLimitLineLeft, kHighLimitLineY}, {kLimitLineRight, kHighLimitLineY}, colours.grid,
+               style);
+  painter.line({kLimitLineLeft, kLowLimitLineY}, {kLimitLineRight, kLowLimitLineY}, colours.grid,
+               style);
 
   output::draw_arrow(painter, kArrowX, arrow.start_y,
                      arrow.up ? output::ArrowDirection::Up : output::ArrowDirection::Down);

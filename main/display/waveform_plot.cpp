@@ -18,7 +18,8 @@ void draw_grid(Painter& painter, const View& view, double vertical_scale, double
   constexpr int kMaxLines = 600;
   const double bottom = std::min(view.y_bottom, view.y_top);
   const double top = std::max(view.y_bottom, view.y_top);
-  if (vertical_scale > 0 && std::isfinite(bottom) && std::isfinite(top) && std::isfinite(vertical_scale)) {
+  if (vertical_scale > 0 && std::isfinite(bottom) && std::isfinite(top) &&
+      std::isfinite(vertical_scale)) {
     const double first = std::floor(bottom / vertical_scale);
     // Counted by index, so that no rounding builds up along the way.
     for (int k = 0; k < kMaxLines; ++k) {
@@ -123,28 +124,45 @@ struct Stroke {
 };
 
 // 4 x 5 pixel line drawings, (0, 0) the top-left pixel.
-constexpr std::array<Stroke, 6> kLetterA = {{{0, 4, 0, 1}, {0, 1, 1, 0}, {1, 0, 2, 0}, {2, 0, 3, 1}, {3, 1, 3, 4}, {0, 2, 3, 2}}};
-constexpr std::array<Stroke, 7> kLetterB = {{{0, 0, 0, 4}, {0, 0, 2, 0}, {2, 0, 3, 1}, {0, 2, 2, 2}, {2, 2, 3, 3}, {3, 3, 2, 4}, {2, 4, 0, 4}}};
-constexpr std::array<Stroke, 5> kLetterC = {{{3, 0, 1, 0}, {1, 0, 0, 1}, {0, 1, 0, 3}, {0, 3, 1, 4}, {1, 4, 3, 4}}};
-constexpr std::array<Stroke, 6> kLetterD = {{{0, 0, 0, 4}, {0, 0, 2, 0}, {2, 0, 3, 1}, {3, 1, 3, 3}, {3, 3, 2, 4}, {2, 4, 0, 4}}};
+constexpr std::array<Stroke, 6> kLetterA = {
+    {{0, 4, 0, 1}, {0, 1, 1, 0}, {1, 0, 2, 0}, {2, 0, 3, 1}, {3, 1, 3, 4}, {0, 2, 3, 2}}};
+constexpr std::array<Stroke, 7> kLetterB = {{{0, 0, 0, 4},
+                                             {0, 0, 2, 0},
+                                             {2, 0, 3, 1},
+                                             {0, 2, 2, 2},
+                                             {2, 2, 3, 3},
+                                             {3, 3, 2, 4},
+                                             {2, 4, 0, 4}}};
+constexpr std::array<Stroke, 5> kLetterC = {
+    {{3, 0, 1, 0}, {1, 0, 0, 1}, {0, 1, 0, 3}, {0, 3, 1, 4}, {1, 4, 3, 4}}};
+constexpr std::array<Stroke, 6> kLetterD = {
+    {{0, 0, 0, 4}, {0, 0, 2, 0}, {2, 0, 3, 1}, {3, 1, 3, 3}, {3, 3, 2, 4}, {2, 4, 0, 4}}};
 constexpr std::array<Stroke, 3> kLetterI = {{{0, 0, 2, 0}, {1, 0, 1, 4}, {0, 4, 2, 4}}};
 constexpr std::array<Stroke, 3> kLetterV = {{{0, 0, 1, 4}, {3, 0, 2, 4}, {1, 4, 2, 4}}};
 
 std::span<const Stroke> strokes_of(char letter) {
   switch (letter) {
-    case 'A': return kLetterA;
-    case 'B': return kLetterB;
-    case 'C': return kLetterC;
-    case 'D': return kLetterD;
-    case 'I': return kLetterI;
-    case 'V': return kLetterV;
-    default: return {};
+    case 'A':
+      return kLetterA;
+    case 'B':
+      return kLetterB;
+    case 'C':
+      return kLetterC;
+    case 'D':
+      return kLetterD;
+    case 'I':
+      return kLetterI;
+    case 'V':
+      return kLetterV;
+    default:
+      return {};
   }
 }
 
 void draw_strokes(Painter& painter, PixelPoint top_left, char letter, int colour) {
   for (const Stroke& s : strokes_of(letter)) {
-    painter.line({top_left.x + s.x1, top_left.y + s.y1}, {top_left.x + s.x2, top_left.y + s.y2}, colour);
+    painter.line({top_left.x + s.x1, top_left.y + s.y1}, {top_left.x + s.x2, top_left.y + s.y2},
+                 colour);
   }
 }
 

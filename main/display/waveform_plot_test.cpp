@@ -120,7 +120,8 @@ TEST(WaveformPlot, DenseRecordsLookTheSameAsTheFullLine) {
   full_line.window(view);
   plot_channel(fast_path.painter, samples, 0, 29999, 1.0, 12);
   std::vector<platform::Point> all;
-  for (std::size_t i = 0; i < samples.ticks.size(); ++i) all.push_back({samples.ticks[i], samples.values[i]});
+  for (std::size_t i = 0; i < samples.ticks.size(); ++i)
+    all.push_back({samples.ticks[i], samples.values[i]});
   full_line.painter.polyline(all, 12);
   EXPECT_EQ(fast_path.adapter.planes(), full_line.adapter.planes());
 }
@@ -135,7 +136,8 @@ namespace {
 TEST(WaveformPlot, GridOfADamagedRangeEnds) {
   Screen s;
   const double nan = std::nan("");
-  for (const View& v : {View{0, 7200, -1e30, 1e30}, View{0, 7200, nan, nan}, View{nan, nan, 0, 1}}) {
+  for (const View& v :
+       {View{0, 7200, -1e30, 1e30}, View{0, 7200, nan, nan}, View{nan, nan, 0, 1}}) {
     (void)s.painter.set_viewport(kArea);
     (void)s.painter.set_window({0, -1, 7200, 1});
     draw_grid(s.painter, v, vertical_scale_for(v.y_top - v.y_bottom), 25, 7);

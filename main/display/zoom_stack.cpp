@@ -49,7 +49,8 @@ std::optional<ZoomBox> ZoomStack::remembered_deeper() const {
 }
 
 void ZoomStack::forget_from(int level) {
-  for (int l = std::max(level, 0); l <= kDeepestLevel; ++l) boxes_[static_cast<std::size_t>(l)] = ZoomBox{};
+  for (int l = std::max(level, 0); l <= kDeepestLevel; ++l)
+    boxes_[static_cast<std::size_t>(l)] = ZoomBox{};
 }
 
 }  // namespace qvr::display

@@ -18,9 +18,10 @@ TEST(DefaultFrequency, FieldTextToTenths) {
     std::optional<int> tenths;
   };
   const Case cases[] = {
-      {"50", 500},   {"65.04", 650}, {"65.1", std::nullopt}, {"45", 450},
-      {"44.9", std::nullopt},        {"59.95", 600},          {" 60.0", 600},
-      {"", std::nullopt},            {"abc", std::nullopt},   {"-50", std::nullopt},
+      {"50", 500},           {"65.04", 650},         {"65.1", std::nullopt},
+      {"45", 450},           {"44.9", std::nullopt}, {"59.95", 600},
+      {" 60.0", 600},        {"", std::nullopt},     {"abc", std::nullopt},
+      {"-50", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_frequency_tenths(c.typed), c.tenths) << c.typed;
 }
@@ -68,8 +69,8 @@ TEST_F(DialogFixture, OutOfRangeBeepsAndStaysThenCancelKeepsTheDefault) {
   input.text("65.1");
   input.key(keys::kEnter);  // refused: beep, the dialog stays
   input.text("60.0");
-  input.key(keys::kTab);    // Change
-  input.key(keys::kTab);    // Cancel
+  input.key(keys::kTab);  // Change
+  input.key(keys::kTab);  // Cancel
   input.key(keys::kEnter);
   EXPECT_EQ(run_default_frequency_dialog(ui, 550, store), std::nullopt);
   EXPECT_EQ(beeps, 1);

@@ -19,7 +19,9 @@ constexpr std::string_view kLimitCharacters = "0123456789.-";
 
 std::string cp437(std::string_view utf8) { return platform::utf8_to_cp437(utf8); }
 
-std::string limit_text(float value) { return print_picture(kLimitPicture, static_cast<double>(value)); }
+std::string limit_text(float value) {
+  return print_picture(kLimitPicture, static_cast<double>(value));
+}
 
 std::string without_leading_blanks(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
@@ -28,7 +30,8 @@ std::string without_leading_blanks(const std::string& text) {
 
 }  // namespace
 
-void draw_fixed_limits_frame(PopupArea& area, const GraphicsColours& colours, const FixedLimitsBox& box) {
+void draw_fixed_limits_frame(PopupArea& area, const GraphicsColours& colours,
+                             const FixedLimitsBox& box) {
   const int text = colours.text;
   const int hot = colours.highlight;
   const int column = box.box_column;
@@ -41,21 +44,22 @@ void draw_fixed_limits_frame(PopupArea& area, const GraphicsColours& colours, co
   area.text({box.low_line() + 1, column}, cp437("└──────────────────────┘"), text);
 }
 
-void draw_fixed_limits_fields(PopupArea& area, const GraphicsColours& colours, const FixedLimitsBox& box,
-                              bool fixed_limits, float high_limit, float low_limit) {
+void draw_fixed_limits_fields(PopupArea& area, const GraphicsColours& colours,
+                              const FixedLimitsBox& box, bool fixed_limits, float high_limit,
+                              float low_limit) {
   const int limit_column = box.limit_column;
   area.text({box.fixed_line, box.box_column + 3}, fixed_limits ? "X" : " ", colours.highlight);
   area.text({box.high_line(), limit_column}, limit_text(high_limit), colours.text);
   area.text({box.low_line(), limit_column}, limit_text(low_limit), colours.text);
 }
 
-void edit_fixed_limit(PopupIo& io, PopupArea& area, const FixedLimitsBox& box, bool high, float& high_limit,
-                      float& low_limit) {
+void edit_fixed_limit(PopupIo& io, PopupArea& area, const FixedLimitsBox& box, bool high,
+                      float& high_limit, float& low_limit) {
   const GraphicsColours& colours = io.screen.colours();
   const int line = high ? box.high_line() : box.low_line();
   float& limit = high ? high_limit : low_limit;
-  const LineInputField field{area.pixel_of({line, box.limit_column}), kLimitWidth,
-                             kLimitCharacters, colours.background, colours.text};
+  const LineInputField field{area.pixel_of({line, box.limit_column}), kLimitWidth, kLimitCharacters,
+                             colours.background, colours.text};
   const std::optional<std::string> typed = read_graphics_line(
       io.screen.console(), io.screen.painter(), field, without_leading_blanks(limit_text(limit)));
   if (!typed) return;

@@ -21,14 +21,16 @@ struct FixedLimitsBox {
 };
 
 // The box's frame, its texts and their hot letters "F", "H" and "L".
-void draw_fixed_limits_frame(PopupArea& area, const GraphicsColours& colours, const FixedLimitsBox& box);
+void draw_fixed_limits_frame(PopupArea& area, const GraphicsColours& colours,
+                             const FixedLimitsBox& box);
 // The switch mark and the two limits as they stand.
-void draw_fixed_limits_fields(PopupArea& area, const GraphicsColours& colours, const FixedLimitsBox& box,
-                              bool fixed_limits, float high_limit, float low_limit);
+void draw_fixed_limits_fields(PopupArea& area, const GraphicsColours& colours,
+                              const FixedLimitsBox& box, bool fixed_limits, float high_limit,
+                              float low_limit);
 // Lets the user type a new high limit (high) or low limit in its field; Esc keeps the old one.
 // The typed value is kept at least 0.1 from the other limit.
-void edit_fixed_limit(PopupIo& io, PopupArea& area, const FixedLimitsBox& box, bool high, float& high_limit,
-                      float& low_limit);
+void edit_fixed_limit(PopupIo& io, PopupArea& area, const FixedLimitsBox& box, bool high,
+                      float& high_limit, float& low_limit);
 
 // Waits for keys until handle returns a non-zero closing key, which is returned. A left click
 // on a popup line acts as the key the table gives for that line; a request to quit closes with

@@ -38,7 +38,8 @@ class OverlayInput final : public platform::InputSource {
           continue;
         }
         int end = column;
-        while (end < platform::kTextColumns && !(cells_.cell(row, end + 1) == kTransparentCell)) ++end;
+        while (end < platform::kTextColumns && !(cells_.cell(row, end + 1) == kTransparentCell))
+          ++end;
         painter_.text_cells(cells_, row, column, row, end);
         column = end + 1;
       }

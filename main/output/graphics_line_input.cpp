@@ -29,7 +29,8 @@ void draw_field(platform::Painter& painter, const LineInputField& field, const s
 
 }  // namespace
 
-std::optional<std::string> read_graphics_line(platform::Console& console, platform::Painter& painter,
+std::optional<std::string> read_graphics_line(platform::Console& console,
+                                              platform::Painter& painter,
                                               const LineInputField& field, std::string initial) {
   std::string text = std::move(initial);
   if (text.size() > static_cast<std::size_t>(field.width)) {

@@ -57,7 +57,9 @@ int GraphicsColours::channel_colour(char letter) const {
 }
 
 GraphicsScreen::GraphicsScreen(platform::Console& console, const ui::ColourTable& table)
-    : console_(console), painter_(console.display()), colours_(GraphicsColours::from_table(table)) {}
+    : console_(console),
+      painter_(console.display()),
+      colours_(GraphicsColours::from_table(table)) {}
 
 void GraphicsScreen::open_common(std::string_view title, std::string_view location_name) {
   platform::Mouse& mouse = console_.mouse();
@@ -97,10 +99,9 @@ void GraphicsScreen::open_plot_screen(std::string_view title, std::string_view l
   cursor_area_ = i;
   capture_cursor_images(false);
   (void)painter_.set_viewport(i);
-  (void)painter_.set_window(platform::Window{static_cast<double>(i.left), static_cast<double>(i.top),
-                                             static_cast<double>(i.right),
-                                             static_cast<double>(i.bottom),
-                                             platform::WindowAxis::YDown});
+  (void)painter_.set_window(platform::Window{
+      static_cast<double>(i.left), static_cast<double>(i.top), static_cast<double>(i.right),
+      static_cast<double>(i.bottom), platform::WindowAxis::YDown});
   if (panes == PlotPanes::Two) {
     const int mid = (i.top + i.bottom) / 2;
     painter_.line(Point{i.left, mid}, Point{i.right, mid}, colours_.frame);
@@ -140,21 +141,24 @@ void GraphicsScreen::capture_cursor_images(bool with_horizontal) {
 }
 
 void GraphicsScreen::put_vertical_cursor(int pixel_x) {
-  if (vertical_cursor_.empty() || pixel_x < cursor_area_.left || pixel_x > cursor_area_.right) return;
+  if (vertical_cursor_.empty() || pixel_x < cursor_area_.left || pixel_x > cursor_area_.right)
+    return;
   ScreenPixels px(painter_);
   (void)px->set_viewport(cursor_area_);
   px->put(Point{pixel_x, cursor_area_.top}, vertical_cursor_, platform::PutAction::Xor);
 }
 
 void GraphicsScreen::put_horizontal_cursor(int pixel_y) {
-  if (horizontal_cursor_.empty() || pixel_y < cursor_area_.top || pixel_y > cursor_area_.bottom) return;
+  if (horizontal_cursor_.empty() || pixel_y < cursor_area_.top || pixel_y > cursor_area_.bottom)
+    return;
   ScreenPixels px(painter_);
   (void)px->set_viewport(cursor_area_);
   px->put(Point{cursor_area_.left, pixel_y}, horizontal_cursor_, platform::PutAction::Xor);
 }
 
 void GraphicsScreen::draw_title(std::string_view title) {
-  title_ = std::string(title.substr(0, std::min<std::size_t>(title.size(), platform::kTextColumns)));
+  title_ =
+      std::string(title.substr(0, std::min<std::size_t>(title.size(), platform::kTextColumns)));
   blank(kTitleRow, 1, platform::kTextColumns);
   const int column = static_cast<int>((platform::kTextColumns - title_.size()) / 2) + 1;
   print(kTitleRow, column, title_, colours_.title);
@@ -172,7 +176,9 @@ void GraphicsScreen::restore_status_line() {
         colours_.status);
 }
 
-void GraphicsScreen::set_location_name(std::string_view name) { location_name_ = std::string(name); }
+void GraphicsScreen::set_location_name(std::string_view name) {
+  location_name_ = std::string(name);
+}
 
 void GraphicsScreen::print(int row, int column, std::string_view text, int colour) {
   painter_.text(row, column, text, colour, colours_.background);
@@ -183,15 +189,18 @@ void GraphicsScreen::blank(int row, int column, int count) {
   print(row, column, std::string(static_cast<std::size_t>(count), ' '), colours_.text);
 }
 
-void GraphicsScreen::set_event_window(double x_left, double y_bottom, double x_right, double y_top) {
+void GraphicsScreen::set_event_window(double x_left, double y_bottom, double x_right,
+                                      double y_top) {
   (void)painter_.set_viewport(kEventPlotArea);
-  (void)painter_.set_window(platform::Window{x_left, y_bottom, x_right, y_top, platform::WindowAxis::YUp});
+  (void)painter_.set_window(
+      platform::Window{x_left, y_bottom, x_right, y_top, platform::WindowAxis::YUp});
 }
 
 void GraphicsScreen::clear_event_plot() {
   ScreenPixels px(painter_);
   const PixelRect& a = kEventPlotArea;
-  px->filled_box(Point{a.left + 1, a.top + 1}, Point{a.right - 1, a.bottom - 1}, colours_.background);
+  px->filled_box(Point{a.left + 1, a.top + 1}, Point{a.right - 1, a.bottom - 1},
+                 colours_.background);
   px->box(Point{a.left, a.top}, Point{a.right, a.bottom}, colours_.frame);
 }
 

@@ -53,15 +53,15 @@ inline constexpr int kButtonBarLimitY = (kButtonBarRow)*kCharHeight;  // 28
 // table, so that /B gives the monochrome look).
 struct GraphicsColours {
   int background = 0;
-  int text = 15;       // button bars, prompts' input, plain texts
-  int status = 2;      // the status line on row 25
-  int grid = 7;        // grid lines, legend lines, messages in the plot
-  int title = 11;      // the title line
-  int highlight = 14;  // hot letters, readouts, selected names
-  int prompt = 10;     // questions asked on the graphics screen
-  int frame = 7;       // plot boxes
+  int text = 15;                      // button bars, prompts' input, plain texts
+  int status = 2;                     // the status line on row 25
+  int grid = 7;                       // grid lines, legend lines, messages in the plot
+  int title = 11;                     // the title line
+  int highlight = 14;                 // hot letters, readouts, selected names
+  int prompt = 10;                    // questions asked on the graphics screen
+  int frame = 7;                      // plot boxes
   int channel[4] = {12, 10, 11, 13};  // curves of channels A, B, C, D
-  int cursor = 15;     // the colour cursor lines show on the background
+  int cursor = 15;                    // the colour cursor lines show on the background
 
   // The roles looked up in a colour table: each field holds the colour to draw with.
   static GraphicsColours from_table(const ui::ColourTable& table);

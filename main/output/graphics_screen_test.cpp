@@ -29,8 +29,8 @@ TEST(GraphicsScreen, EventScreenHasTitleStatusLineBoxAndMouseLimits) {
   EXPECT_TRUE(cells_show(d, 25, 68, "\xB3", c.status));
   EXPECT_TRUE(cells_show(d, 25, 23, kName, c.status));
   // The box lies on the plot area's edge pixels; the inside is clear.
-  for (PixelPoint p : {PixelPoint{25, 43}, PixelPoint{614, 43}, PixelPoint{25, 306}, PixelPoint{614, 306},
-                       PixelPoint{300, 43}, PixelPoint{25, 200}}) {
+  for (PixelPoint p : {PixelPoint{25, 43}, PixelPoint{614, 43}, PixelPoint{25, 306},
+                       PixelPoint{614, 306}, PixelPoint{300, 43}, PixelPoint{25, 200}}) {
     EXPECT_EQ(d.pixel(p.x, p.y), c.frame) << p.x << "," << p.y;
   }
   EXPECT_EQ(d.pixel(26, 44), c.background);
@@ -159,7 +159,8 @@ TEST(GraphicsScreen, ArrowsHaveAStemOfTwoAndAHalfCharactersAndBarbsPointingBack)
     d.set_mode(platform::VideoMode::Graphics);
     platform::Painter painter(d);
     draw_arrow(painter, 204, 100, k.direction);
-    for (int y = std::min(100, k.tip_y); y <= std::max(100, k.tip_y); ++y) EXPECT_EQ(d.pixel(204, y), 14) << y;
+    for (int y = std::min(100, k.tip_y); y <= std::max(100, k.tip_y); ++y)
+      EXPECT_EQ(d.pixel(204, y), 14) << y;
     EXPECT_EQ(d.pixel(204, k.tip_y + (k.tip_y - 100) / 35), 0) << "stem is 35 pixels";
     EXPECT_EQ(d.pixel(212, k.barb_y), 14);
     EXPECT_EQ(d.pixel(196, k.barb_y), 14);

@@ -25,8 +25,8 @@ struct TestConsole {
     auto in = std::make_unique<platform::QueueInput>(c.get());
     clock = c.get();
     input = in.get();
-    console = std::make_unique<platform::Console>(std::move(c), std::move(in),
-                                                  std::make_unique<platform::HeadlessPresenter>(), mouse);
+    console = std::make_unique<platform::Console>(
+        std::move(c), std::move(in), std::make_unique<platform::HeadlessPresenter>(), mouse);
     console->mouse().initialise();
   }
   platform::DisplayAdapter& display() { return console->display(); }
@@ -34,8 +34,8 @@ struct TestConsole {
 
 // True when the cells from (row, column) show `text` in `foreground` on `background`, pixel
 // for pixel as the painter draws it.
-inline bool cells_show(const platform::DisplayAdapter& screen, int row, int column, std::string_view text,
-                       int foreground, int background = 0) {
+inline bool cells_show(const platform::DisplayAdapter& screen, int row, int column,
+                       std::string_view text, int foreground, int background = 0) {
   platform::DisplayAdapter expected;
   expected.set_mode(platform::VideoMode::Graphics);
   platform::Painter painter(expected);

@@ -29,8 +29,7 @@ PopupArea::PopupArea(PopupIo& io, platform::PixelRect area) : io_(io), area_(are
   platform::PainterStateSaver state(painter);
   painter.reset_viewport();
   painter.reset_window();
-  Result<platform::Image> image =
-      painter.capture({area.left, area.top}, {area.right, area.bottom});
+  Result<platform::Image> image = painter.capture({area.left, area.top}, {area.right, area.bottom});
   if (!image.ok()) {
     console.speaker().beep();
     io.screen.print(kStatusRow, kStatusNameColumn, std::string(kGetErrorText),
@@ -84,7 +83,8 @@ std::optional<PopupCell> PopupArea::cell_at(int x, int y) const {
 
 int clicked_key(const PopupArea& area, int x, int y, std::span<const int> keys_by_line) {
   const std::optional<PopupCell> cell = area.cell_at(x, y);
-  if (!cell || cell->line < 1 || static_cast<std::size_t>(cell->line) > keys_by_line.size()) return 0;
+  if (!cell || cell->line < 1 || static_cast<std::size_t>(cell->line) > keys_by_line.size())
+    return 0;
   return keys_by_line[static_cast<std::size_t>(cell->line - 1)];
 }
 

@@ -30,7 +30,9 @@ const ui::ColourTable kColour = ui::ColourTable::for_set(ui::ColourSet::Colour);
 
 // Where Screen Setup's lines and columns lie (the popup's text grid starts 1 pixel right of
 // and 4 below its area's corner at 175, 35).
-PixelPoint screen_setup_cell(int line, int column) { return {176 + (column - 1) * 8, 39 + (line - 1) * 14}; }
+PixelPoint screen_setup_cell(int line, int column) {
+  return {176 + (column - 1) * 8, 39 + (line - 1) * 14};
+}
 
 // True when the text is drawn with its first cell's corner at a pixel.
 ::testing::AssertionResult shows_at(const platform::DisplayAdapter& screen, PixelPoint at,
@@ -41,7 +43,8 @@ PixelPoint screen_setup_cell(int line, int column) { return {176 + (column - 1) 
   for (int y = at.y; y < at.y + platform::kCellHeight; ++y) {
     for (int x = at.x; x < at.x + static_cast<int>(text.size()) * platform::kCellWidth; ++x) {
       if (screen.pixel(x, y) != expected.pixel(x, y)) {
-        return ::testing::AssertionFailure() << "\"" << text << "\" differs at pixel " << x << "," << y;
+        return ::testing::AssertionFailure()
+               << "\"" << text << "\" differs at pixel " << x << "," << y;
       }
     }
   }
@@ -94,8 +97,8 @@ struct TestConsole {
     auto in = std::make_unique<PacedInput>(*c);
     clock = c.get();
     input = in.get();
-    console = std::make_unique<platform::Console>(std::move(c), std::move(in),
-                                                  std::make_unique<platform::HeadlessPresenter>(), true);
+    console = std::make_unique<platform::Console>(
+        std::move(c), std::move(in), std::make_unique<platform::HeadlessPresenter>(), true);
     console->mouse().initialise();
   }
   platform::DisplayAdapter& display() { return console->display(); }
@@ -110,7 +113,8 @@ struct PopupTest : ::testing::Test {
 
   PopupTest() {
     screen.open_event_screen("EVENT DISPLAY", "SUBSTATION 4 FEEDER B");
-    for (int y = 60; y < 300; y += 20) screen.painter().line(platform::Point{26, y}, platform::Point{613, y}, 9);
+    for (int y = 60; y < 300; y += 20)
+      screen.painter().line(platform::Point{26, y}, platform::Point{613, y}, 9);
     io.free_memory = [] { return std::optional<std::uint64_t>(640 * 1024); };
     io.print_screen = [this] { ++prints; };
   }
@@ -138,17 +142,15 @@ TEST(LimitRules, LimitsStayAtLeastATenthApart) {
     float result;
   };
   const Case cases[] = {
-      {10.0f, 10.0f, true, 9.9f},    // low equal to high
-      {50.0f, 10.0f, true, 9.9f},    // low above high
-      {9.95f, 10.0f, true, 9.9f},    // within a tenth
-      {9.0f, 10.0f, true, 9.0f},
-      {5.0f, 9.9f, false, 10.0f},    // high below low
-      {9.95f, 9.9f, false, 10.0f},
-      {20.0f, 9.9f, false, 20.0f},
-      {0.0f, 0.0f, false, 0.1f},
+      {10.0f, 10.0f, true, 9.9f},                               // low equal to high
+      {50.0f, 10.0f, true, 9.9f},                               // low above high
+      {9.95f, 10.0f, true, 9.9f},                               // within a tenth
+      {9.0f, 10.0f, true, 9.0f},   {5.0f, 9.9f, false, 10.0f},  // high below low
+      {9.95f, 9.9f, false, 10.0f}, {20.0f, 9.9f, false, 20.0f}, {0.0f, 0.0f, false, 0.1f},
   };
   for (const Case& c : cases) {
-    const float result = c.low ? corrected_low_limit(c.typed, c.other) : corrected_high_limit(c.typed, c.other);
+    const float result =
+        c.low ? corrected_low_limit(c.typed, c.other) : corrected_high_limit(c.typed, c.other);
     EXPECT_NEAR(result, c.result, 1e-5) << c.typed << " against " << c.other;
   }
 }
@@ -260,13 +262,16 @@ TEST_F(PopupTest, WithoutTheMemoryThePopupIsNotShown) {
   EXPECT_EQ(screen_setup_popup(io, 2, values), kKeyEsc);
   EXPECT_EQ(t.console->speaker().beep_count(), beeps + 1);
   EXPECT_FALSE(values.overlaid_curves);
-  EXPECT_TRUE(cells_show(t.display(), 25, 23, " 1000 free can not get  22592", screen.colours().status));
+  EXPECT_TRUE(
+      cells_show(t.display(), 25, 23, " 1000 free can not get  22592", screen.colours().status));
   // Only row 25 changed.
   for (int plane = 0; plane < 4; ++plane) {
     for (int y = 0; y < 24 * 14; ++y) {
       const auto row = t.display().plane_line(plane, y);
-      const std::size_t at = (static_cast<std::size_t>(plane) * 350 + static_cast<std::size_t>(y)) * 80;
-      ASSERT_TRUE(std::equal(row.begin(), row.end(), before.begin() + static_cast<std::ptrdiff_t>(at)));
+      const std::size_t at =
+          (static_cast<std::size_t>(plane) * 350 + static_cast<std::size_t>(y)) * 80;
+      ASSERT_TRUE(
+          std::equal(row.begin(), row.end(), before.begin() + static_cast<std::ptrdiff_t>(at)));
     }
   }
 }

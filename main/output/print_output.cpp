@@ -32,7 +32,7 @@ void call(const PrintOutput& output, std::uint16_t ax, std::uint16_t bx, std::st
 // The destination prompt: its pieces alternate between the status and the highlight colour.
 void draw_destination_prompt(GraphicsScreen& screen) {
   static constexpr std::string_view kPieces[] = {
-      " Destination : [", "ENTER", "]=Printer, [", "B", "]=B/W PCX file, [", "C",
+      " Destination : [",        "ENTER", "]=Printer, [", "B", "]=B/W PCX file, [", "C",
       "]=Color PCX file       ",
   };
   int column = kPromptColumn;
@@ -47,8 +47,10 @@ void draw_destination_prompt(GraphicsScreen& screen) {
 
 void clear_status_row(GraphicsScreen& screen) {
   screen.blank(kStatusRow, 1, kStatusColumns);
-  screen.print(kStatusRow, kStatusBarColumn1, std::string(1, kVerticalBar), screen.colours().status);
-  screen.print(kStatusRow, kStatusBarColumn2, std::string(1, kVerticalBar), screen.colours().status);
+  screen.print(kStatusRow, kStatusBarColumn1, std::string(1, kVerticalBar),
+               screen.colours().status);
+  screen.print(kStatusRow, kStatusBarColumn2, std::string(1, kVerticalBar),
+               screen.colours().status);
 }
 
 std::string first_line(const fs::path& path) {
@@ -79,13 +81,15 @@ void print_screen(GraphicsScreen& screen, const PrintOutput& output) {
   if (key == 'B' || key == 'b' || key == 'C' || key == 'c') {
     screen.print(kStatusRow, kFileNamePromptColumn, kFileNamePrompt, screen.colours().prompt);
     const LineInputField field{
-        .top_left = {(kFileNameFieldColumn - 1) * platform::kCellWidth, (kStatusRow - 1) * kCharHeight},
+        .top_left = {(kFileNameFieldColumn - 1) * platform::kCellWidth,
+                     (kStatusRow - 1) * kCharHeight},
         .width = kPcxNameWidth,
         .allowed = kFileNameCharacters,
         .foreground = screen.colours().background,
         .background = screen.colours().text,
     };
-    const std::optional<std::string> typed = read_graphics_line(console, screen.painter(), field, {});
+    const std::optional<std::string> typed =
+        read_graphics_line(console, screen.painter(), field, {});
     const std::string name = typed ? pcx_file_name(*typed) : std::string{};
     if (!name.empty()) {
       const bool colour = key == 'C' || key == 'c';

@@ -58,13 +58,21 @@ TEST_F(PrintOutputTest, DestinationKeysMakeTheirDriverCalls) {
       {"Space prints", {' '}, {{0x0600, 1, ""}}},
       {"an unlisted key prints", {'x'}, {{0x0600, 1, ""}}},
       {"Esc does nothing", {platform::keys::kEsc}, {}},
-      {"B saves black and white", {'B', 'P', 'I', 'C', '1', platform::keys::kEnter}, {{0x0601, 0, "PIC1.PCX"}}},
-      {"c saves colour", {'c', 'w', 'a', 'v', 'e', platform::keys::kEnter}, {{0x0601, 2, "wave.PCX"}}},
-      {"the part before the dot", {'b', 'r', 'e', 'p', 'o', 'r', 't', '.', 't', 'x', platform::keys::kEnter},
+      {"B saves black and white",
+       {'B', 'P', 'I', 'C', '1', platform::keys::kEnter},
+       {{0x0601, 0, "PIC1.PCX"}}},
+      {"c saves colour",
+       {'c', 'w', 'a', 'v', 'e', platform::keys::kEnter},
+       {{0x0601, 2, "wave.PCX"}}},
+      {"the part before the dot",
+       {'b', 'r', 'e', 'p', 'o', 'r', 't', '.', 't', 'x', platform::keys::kEnter},
        {{0x0601, 0, "report.PCX"}}},
-      {"eight characters at most", {'C', '1', '2', '3', '4', '5', '6', '7', '8', '9', platform::keys::kEnter},
+      {"eight characters at most",
+       {'C', '1', '2', '3', '4', '5', '6', '7', '8', '9', platform::keys::kEnter},
        {{0x0601, 2, "12345678.PCX"}}},
-      {"no path characters", {'C', '.', '.', '/', '\\', ':', 'a', platform::keys::kEnter}, {{0x0601, 2, ".PCX"}}},
+      {"no path characters",
+       {'C', '.', '.', '/', '\\', ':', 'a', platform::keys::kEnter},
+       {{0x0601, 2, ".PCX"}}},
       {"an empty name saves nothing", {'B', ' ', ' ', platform::keys::kEnter}, {}},
       {"Esc in the name saves nothing", {'B', 'X', platform::keys::kEsc}, {}},
   };
@@ -143,9 +151,9 @@ TEST_F(PrintOutputTest, PrinterSetupFileIsWrittenAndLoaded) {
   save_printer_setup(output_, "EPSON.PDF");
   EXPECT_EQ(read(dir_ / "433QVR.PRN"), "EPSON.PDF\r\n");
   load_printer_setup(output_);
-  EXPECT_EQ(calls_, (std::vector<DriverRequest>{{0x0700, 0, "HPLJ.PDF"},
-                                                {0x0700, 0, "EPSON.PDF"},
-                                                {0x0700, 0, "EPSON.PDF"}}));
+  EXPECT_EQ(calls_,
+            (std::vector<DriverRequest>{
+                {0x0700, 0, "HPLJ.PDF"}, {0x0700, 0, "EPSON.PDF"}, {0x0700, 0, "EPSON.PDF"}}));
   // The whole first line goes to the driver, as it stands.
   calls_.clear();
   std::ofstream(dir_ / "433QVR.PRN", std::ios::trunc) << "EPSON.PDF, second field\nOTHER\n";

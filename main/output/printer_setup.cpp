@@ -73,7 +73,8 @@ std::string pdf_description(const fs::path& file) {
     const std::string_view field = first_field(strip_line_end(line));
     if (!upper(field).starts_with("DESCRIPTION")) continue;
     const std::size_t equals = field.find('=');
-    return std::string(trim_right(equals == std::string_view::npos ? field : field.substr(equals + 1)));
+    return std::string(
+        trim_right(equals == std::string_view::npos ? field : field.substr(equals + 1)));
   }
   return std::string(kDescriptionNotFoundText) + file.filename().string();
 }
@@ -97,7 +98,8 @@ PrinterSetupList printer_setup_list(const std::vector<std::string>& files,
     const std::string& description = i < descriptions.size() ? descriptions[i] : std::string{};
     if (files[i] == active_name) {
       list.title = "Printer Setup, No" + number_text(m) + " is active";
-      list.entries.push_back(std::string(1, kLeftMark) + number_text(m) + "." + description + " " + kRightMark);
+      list.entries.push_back(std::string(1, kLeftMark) + number_text(m) + "." + description + " " +
+                             kRightMark);
       list.preselected = static_cast<int>(m);
     } else {
       list.entries.push_back(" " + number_text(m) + "." + description);

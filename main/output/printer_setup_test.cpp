@@ -120,13 +120,15 @@ TEST_F(PrinterSetupTest, ListShowsTheActiveFileAndHandsOnTheChoice) {
   EXPECT_TRUE(shows(shots_[0], "Printer Setup, No 2 is active"));
   EXPECT_TRUE(shows(shots_[0], "  1.Epson FX"));
   EXPECT_TRUE(shows(shots_[0], "\x10 2.LaserJet \x11"));
-  EXPECT_TRUE(platform::write_screen_png(std::string(QVR_BINARY_DIR) + "/printer_setup_list.png", [&] {
-                platform::DisplayAdapter shot;
-                shot.text() = shots_[0];
-                return shot;
-              }()));
+  EXPECT_TRUE(
+      platform::write_screen_png(std::string(QVR_BINARY_DIR) + "/printer_setup_list.png", [&] {
+        platform::DisplayAdapter shot;
+        shot.text() = shots_[0];
+        return shot;
+      }()));
 
-  EXPECT_EQ(run({platform::keys::kUp, platform::keys::kEnter}), std::vector<std::string>{"EPSON.PDF"});
+  EXPECT_EQ(run({platform::keys::kUp, platform::keys::kEnter}),
+            std::vector<std::string>{"EPSON.PDF"});
   EXPECT_TRUE(run({platform::keys::kEsc}).empty());
 }
 

@@ -15,7 +15,9 @@ using testing::cells_show;
 const ui::ColourTable kColour = ui::ColourTable::for_set(ui::ColourSet::Colour);
 
 // A cell of the popup's text grid (1 pixel right of and 4 below the area's corner 135, 35).
-platform::PixelPoint cell(int line, int column) { return {136 + (column - 1) * 8 + 3, 39 + (line - 1) * 14 + 5}; }
+platform::PixelPoint cell(int line, int column) {
+  return {136 + (column - 1) * 8 + 3, 39 + (line - 1) * 14 + 5};
+}
 
 struct ScaleSetupTest : ::testing::Test {
   testing::TestConsole t;
@@ -24,7 +26,8 @@ struct ScaleSetupTest : ::testing::Test {
 
   ScaleSetupTest() {
     screen.open_plot_screen("TREND", "SUBSTATION 4", PlotPanes::Two);
-    for (int y = 50; y < 300; y += 12) screen.painter().line(platform::Point{70, y}, platform::Point{600, y}, 9);
+    for (int y = 50; y < 300; y += 12)
+      screen.painter().line(platform::Point{70, y}, platform::Point{600, y}, 9);
     io.free_memory = [] { return std::optional<std::uint64_t>(640 * 1024); };
   }
   void keys(std::string_view text) {
@@ -64,8 +67,8 @@ TEST_F(ScaleSetupTest, KeysEditTheValuesWithinTheRules) {
 }
 
 // True when the text is drawn with its first cell's corner at a pixel.
-bool shows_at(const platform::DisplayAdapter& screen, platform::PixelPoint at, std::string_view text,
-              int foreground, int background) {
+bool shows_at(const platform::DisplayAdapter& screen, platform::PixelPoint at,
+              std::string_view text, int foreground, int background) {
   platform::DisplayAdapter expected;
   expected.set_mode(platform::VideoMode::Graphics);
   platform::Painter(expected).text_at_pixel(at, text, foreground, background);
@@ -81,7 +84,9 @@ TEST_F(ScaleSetupTest, ShowsItsLinesAndPutsTheAreaBack) {
   const auto before = t.display().planes();
   PlotScaleValues values{true, -12.5f, 480.0f};
   const GraphicsColours& c = screen.colours();
-  auto at = [](int line, int column) { return platform::PixelPoint{136 + (column - 1) * 8, 39 + (line - 1) * 14}; };
+  auto at = [](int line, int column) {
+    return platform::PixelPoint{136 + (column - 1) * 8, 39 + (line - 1) * 14};
+  };
   bool looked = false;
   // Every key read polls the driver first: look at the popup there, as it stands.
   t.console->set_driver_poll([&] {
@@ -131,7 +136,8 @@ TEST_F(ScaleSetupTest, WithoutMemoryForTheAreaItBeepsAndShowsNothing) {
   EXPECT_EQ(scale_setup_popup(io, values), kKeyEsc);
   EXPECT_EQ(t.console->speaker().beep_count(), 1);
   // 116 rows x 27 bytes x 4 planes + 80
-  EXPECT_TRUE(cells_show(t.display(), 25, 23, " 1000 free can not get  12608", screen.colours().status));
+  EXPECT_TRUE(
+      cells_show(t.display(), 25, 23, " 1000 free can not get  12608", screen.colours().status));
   EXPECT_EQ(values, (PlotScaleValues{true, 1.0f, 2.0f}));
 }
 

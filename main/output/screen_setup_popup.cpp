@@ -24,8 +24,8 @@ constexpr int kOkLine = 12;
 constexpr int kViewSetupLine = 13;
 
 // The key each popup line stands for when it is clicked.
-constexpr std::array<int, 13> kKeysByLine = {0,   'O', 'A', 'B', 'C', 'D',      0,
-                                             'F', 'H', 'L', 0,   kKeyEnter, kKeyViewEventSetup};
+constexpr std::array<int, 13> kKeysByLine = {
+    0, 'O', 'A', 'B', 'C', 'D', 0, 'F', 'H', 'L', 0, kKeyEnter, kKeyViewEventSetup};
 
 std::string cp437(std::string_view utf8) { return platform::utf8_to_cp437(utf8); }
 
@@ -43,7 +43,8 @@ class ScreenSetup {
     area_.text({kOverlaidLine, kBoxColumn + 6}, "O", hot);
     for (int c = 0; c < 4; ++c) {
       const std::string letter(1, static_cast<char>('A' + c));
-      area_.text({kFirstChannelLine + c, kBoxColumn}, cp437("│ [ ] Show " + letter + "           │"), text);
+      area_.text({kFirstChannelLine + c, kBoxColumn},
+                 cp437("│ [ ] Show " + letter + "           │"), text);
       area_.text({kFirstChannelLine + c, kBoxColumn + 11}, letter, hot);
     }
     area_.text({kFirstChannelLine + 4, kBoxColumn}, cp437("└──────────────────────┘"), text);

@@ -26,7 +26,8 @@ constexpr int kButtonLine = 8;
 
 }  // namespace
 
-int sensor_setup_popup(PopupIo& io, int sensor_number, std::span<const std::uint8_t, 12> sensor_entry) {
+int sensor_setup_popup(PopupIo& io, int sensor_number,
+                       std::span<const std::uint8_t, 12> sensor_entry) {
   PopupArea area(io, kSensorSetupArea);
   if (!area.ok()) return kKeyEsc;
   const GraphicsColours& colours = io.screen.colours();

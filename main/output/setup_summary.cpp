@@ -46,7 +46,8 @@ std::string range_picture(int range_code) {
   return known_range(range_code) ? kRangePictures[static_cast<std::size_t>(range_code)] : " #####";
 }
 
-SetupSummaryLines setup_summary_lines(int setup_number, std::span<const std::uint8_t, 64> block_bytes) {
+SetupSummaryLines setup_summary_lines(int setup_number,
+                                      std::span<const std::uint8_t, 64> block_bytes) {
   const ByteView block(block_bytes);
   SetupSummaryLines lines;
   lines.title = "Setup #" + print_picture("##", setup_number);
@@ -87,7 +88,8 @@ constexpr int kButtonLine = 13;
 
 }  // namespace
 
-int setup_summary_popup(PopupIo& io, int setup_number, std::span<const std::uint8_t, 64> setup_block) {
+int setup_summary_popup(PopupIo& io, int setup_number,
+                        std::span<const std::uint8_t, 64> setup_block) {
   PopupArea area(io, kSetupSummaryArea);
   if (!area.ok()) return kKeyEsc;
   const GraphicsColours& colours = io.screen.colours();

@@ -21,10 +21,10 @@ std::string range_picture(int range_code);
 
 // The lines of the summary, as they stand in the popup.
 struct SetupSummaryLines {
-  std::string title;                   // "Setup #" and the number
-  std::string heads;                   // "A     B     C     D", placed over the value columns
-  std::array<std::string, 6> settings; // Range, Hi Lim, Lo Lim, Sens., Imp., Wave
-  std::string frequency;               // "Frequency  ##.# (All Channels)"
+  std::string title;                    // "Setup #" and the number
+  std::string heads;                    // "A     B     C     D", placed over the value columns
+  std::array<std::string, 6> settings;  // Range, Hi Lim, Lo Lim, Sens., Imp., Wave
+  std::string frequency;                // "Frequency  ##.# (All Channels)"
 };
 
 // Decodes a setup block (little-endian, the layout of a main setup): the range codes in the

@@ -12,7 +12,9 @@ constexpr std::size_t kLargestTransfer = 0xFFFF;
 constexpr std::uint16_t kDone = 0;
 }  // namespace
 
-void call_installed_driver_service(launcher::Registers& registers) { launcher::call_installed_driver(registers); }
+void call_installed_driver_service(launcher::Registers& registers) {
+  launcher::call_installed_driver(registers);
+}
 
 bool DriverCacheFile::open(const std::string& name) {
   std::vector<std::uint8_t> text = launcher::zero_terminated(name);
@@ -30,7 +32,8 @@ bool DriverCacheFile::close() {
   return r.ax == kDone;
 }
 
-bool DriverCacheFile::transfer(std::uint8_t function, std::uint32_t position, std::span<std::uint8_t> bytes) {
+bool DriverCacheFile::transfer(std::uint8_t function, std::uint32_t position,
+                               std::span<std::uint8_t> bytes) {
   bool ok = true;
   for (std::size_t done = 0; done < bytes.size();) {
     const std::size_t count = std::min(kLargestTransfer, bytes.size() - done);

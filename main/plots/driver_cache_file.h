@@ -12,7 +12,8 @@ namespace qvr::plots {
 class DriverCacheFile final : public database::CacheFile {
  public:
   // call: one service call of the driver (the installed driver in the running program).
-  explicit DriverCacheFile(std::function<void(launcher::Registers&)> call) : call_(std::move(call)) {}
+  explicit DriverCacheFile(std::function<void(launcher::Registers&)> call)
+      : call_(std::move(call)) {}
 
   bool open(const std::string& name) override;
   bool close() override;

@@ -53,7 +53,7 @@ enum class Pane { Single, RmsUpper, ImpulseLower };
 struct YWindow {
   double bottom = 0;
   double top = 0;
-  double label_top = 0;     // the values the pane's labels show
+  double label_top = 0;  // the values the pane's labels show
   double label_bottom = 0;
 };
 YWindow y_window(ValueRange range, Pane pane);

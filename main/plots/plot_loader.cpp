@@ -32,7 +32,8 @@ PlotRecord rms_like(const IndexRecord& r, int kind) {
   p.value_c = r.rms_value;
   p.high_limit = r.high_limit;
   p.low_limit = r.low_limit;
-  p.set_impulses(r.impulse_peak_positive, r.impulse_peak_negative, r.channel_units.empty() ? ' ' : r.channel_units[0]);
+  p.set_impulses(r.impulse_peak_positive, r.impulse_peak_negative,
+                 r.channel_units.empty() ? ' ' : r.channel_units[0]);
   return p;
 }
 
@@ -52,12 +53,13 @@ int plot_kind_of(PlotChoice choice) {
   return kRmsKind;
 }
 
-std::optional<PlotRecordBuilder::Extreme> PlotRecordBuilder::extreme_at(std::int32_t data_offset) const {
+std::optional<PlotRecordBuilder::Extreme> PlotRecordBuilder::extreme_at(
+    std::int32_t data_offset) const {
   if (data_offset < 1) return std::nullopt;
   const auto at = static_cast<std::size_t>(data_offset - 1);
   if (!graph_.has(at, kExtremeBlockSize)) return std::nullopt;
-  return Extreme{analyzer::compact_value(graph_.le16(at)), analyzer::compact_value(graph_.le16(at + 4)),
-                 graph_.le32s(at + 10)};
+  return Extreme{analyzer::compact_value(graph_.le16(at)),
+                 analyzer::compact_value(graph_.le16(at + 4)), graph_.le32s(at + 10)};
 }
 
 PlotRecord PlotRecordBuilder::build(const IndexRecord& r) {
@@ -105,7 +107,8 @@ PlotRecord PlotRecordBuilder::build(const IndexRecord& r) {
       p.value_b = std::min(p.value_b, static_cast<float>(extreme->x));
       p.value_c = std::max(p.value_a, p.value_b);
     }
-  } else if (type == 21 || type == 22 || type == 24 || (type == 25 && r.event_number > kLargestOrdinaryEventNumber)) {
+  } else if (type == 21 || type == 22 || type == 24 ||
+             (type == 25 && r.event_number > kLargestOrdinaryEventNumber)) {
     p = rms_like(r, kRmsKind);
   } else {
     // HI_TO_LO and LO_TO_HI set the crossing state; they and the hidden records of ordinary
@@ -120,18 +123,22 @@ PlotRecord PlotRecordBuilder::build(const IndexRecord& r) {
   return p;
 }
 
-std::string loading_text(int percent) { return "Loading plot data : " + number_text(static_cast<long>(percent)).substr(1) + " %"; }
+std::string loading_text(int percent) {
+  return "Loading plot data : " + number_text(static_cast<long>(percent)).substr(1) + " %";
+}
 
 LoadResult load_plot_data(PlotChoice choice, PlotLoadIo& io) {
   LoadResult result;
   const int item = static_cast<int>(choice);
-  const Result<std::vector<std::uint8_t>> index_bytes = database::read_whole_file(io.paths.index_file(io.active.site_id));
+  const Result<std::vector<std::uint8_t>> index_bytes =
+      database::read_whole_file(io.paths.index_file(io.active.site_id));
   if (!index_bytes.ok() || index_bytes->size() < database::kIndexRecordSize) {
     result.message = "The event index file of this location can not be read.";
     return result;
   }
   const ByteView index(*index_bytes);
-  const database::IndexHeader header = database::IndexHeader::decode(index.span().first(database::kIndexRecordSize));
+  const database::IndexHeader header =
+      database::IndexHeader::decode(index.span().first(database::kIndexRecordSize));
   result.summary.channel_mask = header.channel_mask;
   result.summary.sensor_mask = header.sensor_mask;
 
@@ -145,10 +152,12 @@ LoadResult load_plot_data(PlotChoice choice, PlotLoadIo& io) {
   // The header's count, at most 32000, less the header; never more than the file holds.
   const double counted = std::isfinite(header.record_count) ? std::floor(header.record_count) : 1.0;
   const int records_in_file = static_cast<int>(index.size() / database::kIndexRecordSize);
-  const int count = std::max(0, std::min({static_cast<int>(std::clamp(counted, 0.0, 32000.0)), kMostIndexRecords,
-                                          records_in_file}) - 1);
+  const int count = std::max(0, std::min({static_cast<int>(std::clamp(counted, 0.0, 32000.0)),
+                                          kMostIndexRecords, records_in_file}) -
+                                    1);
 
-  const Result<std::vector<std::uint8_t>> graph_bytes = database::read_whole_file(io.paths.graph_file(io.active.site_id));
+  const Result<std::vector<std::uint8_t>> graph_bytes =
+      database::read_whole_file(io.paths.graph_file(io.active.site_id));
   const std::vector<std::uint8_t> no_graph;
   PlotRecordBuilder builder(choice, graph_bytes.ok() ? ByteView(*graph_bytes) : ByteView(no_graph));
 
@@ -167,7 +176,8 @@ LoadResult load_plot_data(PlotChoice choice, PlotLoadIo& io) {
       }
     }
     const auto at = static_cast<std::size_t>(i + 1) * database::kIndexRecordSize;
-    const IndexRecord record = IndexRecord::decode(index.span().subspan(at, database::kIndexRecordSize));
+    const IndexRecord record =
+        IndexRecord::decode(index.span().subspan(at, database::kIndexRecordSize));
     io.cache.put(i, builder.build(record).encode());
   }
   io.cache.set_placement(database::CachePlacement::Ahead);

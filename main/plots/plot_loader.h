@@ -48,8 +48,8 @@ class PlotRecordBuilder {
 
  private:
   struct Extreme {
-    double x = 0;        // the compact number of the first word
-    double y = 0;        // the compact number of the third word
+    double x = 0;           // the compact number of the first word
+    double y = 0;           // the compact number of the third word
     std::int32_t time = 0;  // the long word at offset 10
   };
   // The 20-byte extreme block at a record's data offset; nothing when it lies outside the file.

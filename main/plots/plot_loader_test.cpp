@@ -65,24 +65,84 @@ TEST(PlotRecordBuilder, EventTypesBecomeTheirPlotRecords) {
     IndexRecord record;
     Expect expect;
   } cases[] = {
-      {"frequency: 70 Hz drawn at 65, 40 Hz at 45", PlotChoice::Frequency, {}, index_record(0), {0, 65, 45, 45}},
-      {"frequency plot: other events are RMS records", PlotChoice::Frequency, {}, index_record(3), {2, 70, 40, 40}},
+      {"frequency: 70 Hz drawn at 65, 40 Hz at 45",
+       PlotChoice::Frequency,
+       {},
+       index_record(0),
+       {0, 65, 45, 45}},
+      {"frequency plot: other events are RMS records",
+       PlotChoice::Frequency,
+       {},
+       index_record(3),
+       {2, 70, 40, 40}},
       {"sensor event", PlotChoice::Sensor, {}, index_record(1, '3'), {1, 70, 40, 40}},
       {"power off keeps its type", PlotChoice::RmsImpulse, {}, index_record(4), {4, 130, 110, 120}},
-      {"waveform keeps its type: an RMS record", PlotChoice::Sensor, {}, index_record(2), {2, 130, 110, 120}},
-      {"NORMAL_TO_HI without a crossing", PlotChoice::RmsImpulse, {}, index_record(17), {2, 130, 110, 140}},
-      {"NORMAL_TO_LO after HI_TO_LO: min of X and Y", PlotChoice::RmsImpulse, {26}, index_record(18), {2, 100, 100, 140}},
-      {"HI_TO_NORMAL after HI_TO_LO", PlotChoice::RmsImpulse, {26}, index_record(19), {2, 100, 100, 140}},
-      {"NORMAL_TO_HI after HI_TO_LO: no change", PlotChoice::RmsImpulse, {26}, index_record(17), {2, 130, 110, 140}},
-      {"NORMAL_TO_HI after LO_TO_HI: max of X and Y", PlotChoice::RmsImpulse, {27}, index_record(17), {2, 140, 140, 140}},
-      {"LO_TO_NORMAL after LO_TO_HI", PlotChoice::RmsImpulse, {26, 27}, index_record(20), {2, 140, 140, 140}},
-      {"type 16: extreme before the event", PlotChoice::RmsImpulse, {}, index_record(16), {2, 130, 100, 130}},
-      {"type 23 of an ordinary event is not plotted", PlotChoice::RmsImpulse, {}, index_record(23), {23, 130, 110, 120}},
-      {"type 23 above 9999", PlotChoice::RmsImpulse, {}, index_record(23, 'A', 10001), {2, 130, 100, 130}},
+      {"waveform keeps its type: an RMS record",
+       PlotChoice::Sensor,
+       {},
+       index_record(2),
+       {2, 130, 110, 120}},
+      {"NORMAL_TO_HI without a crossing",
+       PlotChoice::RmsImpulse,
+       {},
+       index_record(17),
+       {2, 130, 110, 140}},
+      {"NORMAL_TO_LO after HI_TO_LO: min of X and Y",
+       PlotChoice::RmsImpulse,
+       {26},
+       index_record(18),
+       {2, 100, 100, 140}},
+      {"HI_TO_NORMAL after HI_TO_LO",
+       PlotChoice::RmsImpulse,
+       {26},
+       index_record(19),
+       {2, 100, 100, 140}},
+      {"NORMAL_TO_HI after HI_TO_LO: no change",
+       PlotChoice::RmsImpulse,
+       {26},
+       index_record(17),
+       {2, 130, 110, 140}},
+      {"NORMAL_TO_HI after LO_TO_HI: max of X and Y",
+       PlotChoice::RmsImpulse,
+       {27},
+       index_record(17),
+       {2, 140, 140, 140}},
+      {"LO_TO_NORMAL after LO_TO_HI",
+       PlotChoice::RmsImpulse,
+       {26, 27},
+       index_record(20),
+       {2, 140, 140, 140}},
+      {"type 16: extreme before the event",
+       PlotChoice::RmsImpulse,
+       {},
+       index_record(16),
+       {2, 130, 100, 130}},
+      {"type 23 of an ordinary event is not plotted",
+       PlotChoice::RmsImpulse,
+       {},
+       index_record(23),
+       {23, 130, 110, 120}},
+      {"type 23 above 9999",
+       PlotChoice::RmsImpulse,
+       {},
+       index_record(23, 'A', 10001),
+       {2, 130, 100, 130}},
       {"DEC, INC, INITIAL_RMS", PlotChoice::RmsImpulse, {}, index_record(24), {2, 130, 110, 120}},
-      {"PSEUDO of an ordinary event is not plotted", PlotChoice::RmsImpulse, {}, index_record(25), {25, 130, 110, 120}},
-      {"PSEUDO above 9999", PlotChoice::RmsImpulse, {}, index_record(25, 'A', 12000), {2, 130, 110, 120}},
-      {"HI_TO_LO only sets the state", PlotChoice::RmsImpulse, {}, index_record(26), {26, 130, 110, 120}},
+      {"PSEUDO of an ordinary event is not plotted",
+       PlotChoice::RmsImpulse,
+       {},
+       index_record(25),
+       {25, 130, 110, 120}},
+      {"PSEUDO above 9999",
+       PlotChoice::RmsImpulse,
+       {},
+       index_record(25, 'A', 12000),
+       {2, 130, 110, 120}},
+      {"HI_TO_LO only sets the state",
+       PlotChoice::RmsImpulse,
+       {},
+       index_record(26),
+       {26, 130, 110, 120}},
   };
   for (const Case& c : cases) {
     PlotRecordBuilder builder(c.choice, graph);
@@ -134,12 +194,14 @@ TEST(PlotLoader, LoadsOnceAndReusesForTheSameLocationAndItem) {
   EXPECT_EQ(percents.front(), 0);
   EXPECT_EQ(percents.back(), 100);
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-  EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end()), percents.end()) << "each percentage once";
+  EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end()), percents.end())
+      << "each percentage once";
   EXPECT_EQ(loading_text(37), "Loading plot data : 37 %");
 
   // Every record reached the cache in index order.
   for (int i = 0; i < records; ++i) {
-    EXPECT_EQ(PlotRecord::decode(loc.cache().get(i)).event_number, loc.location().index.records[static_cast<std::size_t>(i)].event_number);
+    EXPECT_EQ(PlotRecord::decode(loc.cache().get(i)).event_number,
+              loc.location().index.records[static_cast<std::size_t>(i)].event_number);
   }
   loc.cache().close();
 
@@ -165,7 +227,8 @@ TEST(PlotLoader, AnAbandonedLoadLeavesNoIdentityAMissingIndexIsReported) {
   io.abandon_requested = [&] { return ++asked == 3; };
   EXPECT_EQ(load_plot_data(PlotChoice::RmsImpulse, io).outcome, LoadOutcome::Abandoned);
   io.abandon_requested = {};
-  EXPECT_FALSE(loc.cache().check_identity(loc.active().name, 3)) << "the old data were partly overwritten";
+  EXPECT_FALSE(loc.cache().check_identity(loc.active().name, 3))
+      << "the old data were partly overwritten";
   EXPECT_FALSE(loc.cache().check_identity(loc.active().name, 1));
 
   std::filesystem::remove(loc.paths().index_file("0001"));

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "main/plots/trend_plot.h"
 #include "main/plots/plots_test_support.h"
+#include "main/plots/trend_plot.h"
 
 namespace qvr::plots {
 namespace {
@@ -47,13 +47,20 @@ class CraftedPlot {
   explicit CraftedPlot(const std::vector<PlotRecord>& records)
       : loc_(display::testing::shipped_scenario("demo.json")) {
     loc_.cache().open();
-    for (std::size_t i = 0; i < records.size(); ++i) loc_.cache().put(static_cast<int>(i), records[i].encode());
+    for (std::size_t i = 0; i < records.size(); ++i)
+      loc_.cache().put(static_cast<int>(i), records[i].encode());
     summary_.sensor_mask = 1;
     summary_.record_count = static_cast<int>(records.size());
     state_.choice = PlotChoice::Sensor;
-    context_ = std::make_unique<TrendPlotContext>(TrendPlotContext{*console_.console, colours_, loc_.cache(),
-                                                                   summary_.record_count, loc_.active().name,
-                                                                   summary_, scale_, help_topic_, {}});
+    context_ = std::make_unique<TrendPlotContext>(TrendPlotContext{*console_.console,
+                                                                   colours_,
+                                                                   loc_.cache(),
+                                                                   summary_.record_count,
+                                                                   loc_.active().name,
+                                                                   summary_,
+                                                                   scale_,
+                                                                   help_topic_,
+                                                                   {}});
     plot_ = std::make_unique<TrendPlot>(*context_, state_);
   }
   TrendPlot& plot() { return *plot_; }
@@ -96,11 +103,13 @@ TEST(TrendPlotReview, TheFirstPowerRecordAfterTheWindowSetsTheLastSegmentsStyle)
       {"nothing after the window", {}, false},
       {"power off after the window", {power_record(kPowerOffKind, 5 * kHour, 4)}, true},
       {"power on after the window", {power_record(kPowerOnKind, 5 * kHour, 4)}, false},
-      {"power on, then power off", {power_record(kPowerOnKind, 5 * kHour, 4), power_record(kPowerOffKind, 6 * kHour, 5)},
+      {"power on, then power off",
+       {power_record(kPowerOnKind, 5 * kHour, 4), power_record(kPowerOffKind, 6 * kHour, 5)},
        false},
   };
   for (const Case& c : cases) {
-    std::vector<PlotRecord> records = {sensor_record(1 * kHour, 70, 71, 1), sensor_record(2 * kHour, 71, 75, 2),
+    std::vector<PlotRecord> records = {sensor_record(1 * kHour, 70, 71, 1),
+                                       sensor_record(2 * kHour, 71, 75, 2),
                                        sensor_record(3 * kHour, 75, 72, 3)};
     records.insert(records.end(), c.tail.begin(), c.tail.end());
     CraftedPlot p(records);

@@ -3,10 +3,12 @@
 // console.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "launcher/resident_driver.h"
+#include "main/database/location_manager.h"
 #include "main/database/plot_cache.h"
 #include "main/display/display_test_support.h"
 #include "main/output/graphics_test_support.h"
@@ -40,8 +42,9 @@ class PlotLocation {
 
  private:
   // A short directory name: the driver takes file names of at most 80 characters.
-  std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
-                               ("qvrplot" + std::to_string(reinterpret_cast<std::uintptr_t>(this) % 1000000007));
+  std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() /
+      ("qvrplot" + std::to_string(reinterpret_cast<std::uintptr_t>(this) % 1000000007));
   database::ConvertedLocation location_;
   database::LocationPaths paths_;
   database::ActiveLocation active_;

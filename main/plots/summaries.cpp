@@ -17,20 +17,23 @@ constexpr double kPresentInterval = 0.05;  // seconds between screen updates of 
 bool load_with_progress(SummariesContext& c, PlotChoice choice) {
   ui::Window box(c.ui, kProgressBox);
   double last_present = -1;
-  PlotLoadIo io{c.cache, c.paths, c.active,
-                [&](int percent) {
-                  box.clear(2, 1, box.columns());
-                  box.centred_text(2, loading_text(percent));
-                  const double now = c.ui.now_seconds();
-                  if (c.hooks.present && (last_present < 0 || now - last_present >= kPresentInterval || percent == 100)) {
-                    c.hooks.present();
-                    last_present = now;
-                  }
-                },
-                [&] {
-                  const auto event = c.ui.wait_event(0);
-                  return event && event->kind == platform::InputKind::Key && event->key == platform::keys::kEsc;
-                }};
+  PlotLoadIo io{
+      c.cache, c.paths, c.active,
+      [&](int percent) {
+        box.clear(2, 1, box.columns());
+        box.centred_text(2, loading_text(percent));
+        const double now = c.ui.now_seconds();
+        if (c.hooks.present &&
+            (last_present < 0 || now - last_present >= kPresentInterval || percent == 100)) {
+          c.hooks.present();
+          last_present = now;
+        }
+      },
+      [&] {
+        const auto event = c.ui.wait_event(0);
+        return event && event->kind == platform::InputKind::Key &&
+               event->key == platform::keys::kEsc;
+      }};
   const LoadResult result = load_plot_data(choice, io);
   box.close();
   if (result.outcome == LoadOutcome::Unreadable) {
@@ -70,13 +73,20 @@ void run_summaries_item(SummariesContext& c, PlotChoice choice) {
   if (c.plot_data_valid && can_plot(c, choice)) {
     TrendPlotState state;
     state.choice = choice;
-    TrendPlotContext plot{c.console, c.colours, c.cache, c.summary.record_count, c.active.name,
-                          c.summary, c.scale, c.help_topic,
-                          TrendPlotHooks{c.hooks.print_screen, c.hooks.show_help, [&c] { c.cache.close(); },
-                                         [&c, choice] {
-                                           c.cache.open();
-                                           c.cache.check_identity(c.active.name, static_cast<int>(choice));
-                                         }}};
+    TrendPlotContext plot{
+        c.console,
+        c.colours,
+        c.cache,
+        c.summary.record_count,
+        c.active.name,
+        c.summary,
+        c.scale,
+        c.help_topic,
+        TrendPlotHooks{c.hooks.print_screen, c.hooks.show_help, [&c] { c.cache.close(); },
+                       [&c, choice] {
+                         c.cache.open();
+                         c.cache.check_identity(c.active.name, static_cast<int>(choice));
+                       }}};
     plotted = plot.record_count > 0;
     while (plotted && run_trend_plot(plot, state) == kPlotViewEvent) {
       c.cache.close();

@@ -18,7 +18,8 @@
 
 namespace qvr::plots {
 
-inline constexpr std::string_view kNoFrequencyEvents = "No frequency events in this page to display!";
+inline constexpr std::string_view kNoFrequencyEvents =
+    "No frequency events in this page to display!";
 inline constexpr std::string_view kNoSensorEvents = "No Sensor Events Present!";
 
 struct SummariesHooks {

@@ -41,7 +41,8 @@ struct HotLetter {
   char letter;
   int column;
 };
-constexpr HotLetter kHotLetters[] = {{'V', 7}, {'N', 24}, {'S', 40}, {'P', 49}, {'Z', 58}, {'X', 66}, {'H', 72}};
+constexpr HotLetter kHotLetters[] = {{'V', 7},  {'N', 24}, {'S', 40}, {'P', 49},
+                                     {'Z', 58}, {'X', 66}, {'H', 72}};
 struct ButtonSpan {
   int first, last;
   char key;
@@ -99,7 +100,8 @@ struct TrendPlot::Impl {
 
   int plot_colour() const {
     if (rms()) return colours().channel_colour(static_cast<char>(state.channel));
-    if (state.choice == PlotChoice::Sensor) return colours().channel[(std::max(state.channel - '1', 0)) % 4];
+    if (state.choice == PlotChoice::Sensor)
+      return colours().channel[(std::max(state.channel - '1', 0)) % 4];
     return colours().channel[2];
   }
 
@@ -189,8 +191,10 @@ struct TrendPlot::Impl {
         v.units = r.units_text();
         v.units_letter = r.units_letter();
       }
-      v.trend.min = std::min({v.trend.min, static_cast<double>(r.value_b), static_cast<double>(r.value_c)});
-      v.trend.max = std::max({v.trend.max, static_cast<double>(r.value_a), static_cast<double>(r.value_c)});
+      v.trend.min =
+          std::min({v.trend.min, static_cast<double>(r.value_b), static_cast<double>(r.value_c)});
+      v.trend.max =
+          std::max({v.trend.max, static_cast<double>(r.value_a), static_cast<double>(r.value_c)});
       if (rms()) {
         v.impulses.min = std::min({v.impulses.min, static_cast<double>(r.impulse_positive()),
                                    static_cast<double>(r.impulse_negative())});
@@ -220,7 +224,8 @@ struct TrendPlot::Impl {
 
   void set_window(double bottom, double top) {
     (void)painter().set_viewport(box());
-    (void)painter().set_window(platform::Window{window().x_left, bottom, window().x_right, top, platform::WindowAxis::YUp});
+    (void)painter().set_window(platform::Window{window().x_left, bottom, window().x_right, top,
+                                                platform::WindowAxis::YUp});
   }
 
   void draw_separator() {
@@ -252,7 +257,8 @@ struct TrendPlot::Impl {
         break;
     }
     screen.print(kTitleRow, kTitleColumn, title, c.title);
-    screen.print(kTitleRow, kWindowTimesColumn, interval_text(window().x_left, window().x_right, state.date0), c.text);
+    screen.print(kTitleRow, kWindowTimesColumn,
+                 interval_text(window().x_left, window().x_right, state.date0), c.text);
 
     if (state.choice == PlotChoice::Frequency) {
       screen.print(4, 7, "Hz", c.text);
@@ -272,13 +278,15 @@ struct TrendPlot::Impl {
       print_value(15, impulses.label_top, impulse_picture);
       print_value(23, impulses.label_bottom, impulse_picture);
     } else {
-      print_value(13, trend.label_bottom + (trend.label_top - trend.label_bottom) / 2, trend_picture);
+      print_value(13, trend.label_bottom + (trend.label_top - trend.label_bottom) / 2,
+                  trend_picture);
       print_value(22, trend.label_bottom, trend_picture);
     }
   }
 
   void print_axis_row() {
-    screen.print(kAxisRow, kAxisColumn, division_text(division_for(window().width())), colours().text);
+    screen.print(kAxisRow, kAxisColumn, division_text(division_for(window().width())),
+                 colours().text);
   }
 
   void draw_time_grid(double bottom, double top) {
@@ -290,7 +298,8 @@ struct TrendPlot::Impl {
   }
 
   // The trend of the plot's records and, for the RMS plot, the limits and the impulses.
-  void draw_trend(const YWindow& trend, const std::optional<YWindow>& impulses, double floor_value) {
+  void draw_trend(const YWindow& trend, const std::optional<YWindow>& impulses,
+                  double floor_value) {
     const ZoomBox w = window();
     const int colour = plot_colour();
     const int dotted_colour = colours().highlight;
@@ -312,7 +321,8 @@ struct TrendPlot::Impl {
     auto draw_zero_to = [&](double x, bool dotted) {
       if (!impulses) return;
       set_window(impulses->bottom, impulses->top);
-      painter().line(Point{zero_x, 0}, Point{x, 0}, dotted ? dotted_colour : colour, dotted ? kDottedStyle : platform::kSolidLine);
+      painter().line(Point{zero_x, 0}, Point{x, 0}, dotted ? dotted_colour : colour,
+                     dotted ? kDottedStyle : platform::kSolidLine);
       set_window(trend.bottom, trend.top);
       zero_x = x;
     };
@@ -375,15 +385,16 @@ struct TrendPlot::Impl {
     }
     last_segment_dotted = dotted_end;
     if (level) {
-      painter().line(Point{pen_x, y(*level)}, Point{w.x_right, y(*level)}, dotted_end ? dotted_colour : colour,
+      painter().line(Point{pen_x, y(*level)}, Point{w.x_right, y(*level)},
+                     dotted_end ? dotted_colour : colour,
                      dotted_end ? kDottedStyle : platform::kSolidLine);
     }
     draw_limits_to(w.x_right);
     draw_zero_to(w.x_right, dotted_end);
   }
 
-  void draw_impulses(const PlotRecord& r, double x, const std::optional<YWindow>& impulses, const YWindow& trend,
-                     int colour) {
+  void draw_impulses(const PlotRecord& r, double x, const std::optional<YWindow>& impulses,
+                     const YWindow& trend, int colour) {
     if (!impulses) return;
     if (r.impulse_positive() == 0 && r.impulse_negative() == 0) return;
     set_window(impulses->bottom, impulses->top);
@@ -406,7 +417,8 @@ struct TrendPlot::Impl {
       floor_value = scale.low_limit - kMargin * (scale.high_limit - scale.low_limit);
     }
     if (rms() && trend_range.min < 0) trend_range.min = 0;
-    if (trend_range.max - trend_range.min <= 0) trend_range = widened({trend_range.min, trend_range.min});
+    if (trend_range.max - trend_range.min <= 0)
+      trend_range = widened({trend_range.min, trend_range.min});
     const YWindow trend = y_window(trend_range, rms() ? Pane::RmsUpper : Pane::Single);
     std::optional<YWindow> impulses;
     if (rms()) impulses = y_window(widened(v.impulses), Pane::ImpulseLower);
@@ -424,7 +436,8 @@ struct TrendPlot::Impl {
       draw_time_grid(trend.bottom, trend.top);
       if (!rms()) {
         const double middle = trend.label_bottom + (trend.label_top - trend.label_bottom) / 2;
-        painter().line(Point{window().x_left, middle}, Point{window().x_right, middle}, colours().grid, kGridStyle);
+        painter().line(Point{window().x_left, middle}, Point{window().x_right, middle},
+                       colours().grid, kGridStyle);
       }
       draw_trend(trend, impulses, floor_value);
     }
@@ -466,10 +479,13 @@ struct TrendPlot::Impl {
 
   void print_cursor_row() {
     screen.blank(kAxisRow, 1, 80);
-    screen.print(kAxisRow, kAxisColumn, interval_text(state.left_x, state.right_x, state.date0), colours().highlight);
-    screen.print(kAxisRow, kCursorNameColumn, std::string(state.left_active ? "LEFT  " : "RIGHT ") + "Speed: ",
+    screen.print(kAxisRow, kAxisColumn, interval_text(state.left_x, state.right_x, state.date0),
                  colours().highlight);
-    screen.print(kAxisRow, kSpeedDigitColumn, std::string(1, static_cast<char>('0' + state.speed)), colours().highlight);
+    screen.print(
+        kAxisRow, kCursorNameColumn,
+        std::string(state.left_active ? "LEFT  " : "RIGHT ") + "Speed: ", colours().highlight);
+    screen.print(kAxisRow, kSpeedDigitColumn, std::string(1, static_cast<char>('0' + state.speed)),
+                 colours().highlight);
   }
 
   void clamp_into_window(double& x) { x = std::clamp(x, window().x_left, window().x_right); }
@@ -527,7 +543,8 @@ struct TrendPlot::Impl {
       const int moved = std::clamp(relative, 0, std::max(right - kCursorSeparation, 0));
       state.left_x = x_at_relative(moved);
     } else {
-      const int moved = std::clamp(relative, std::min(left + kCursorSeparation, box_width()), box_width());
+      const int moved =
+          std::clamp(relative, std::min(left + kCursorSeparation, box_width()), box_width());
       state.right_x = x_at_relative(moved);
     }
     put_cursors();
@@ -545,12 +562,14 @@ struct TrendPlot::Impl {
     }
     if (key == keys::kSpace) {
       state.left_active = !state.left_active;
-      screen.print(kAxisRow, kCursorNameColumn, state.left_active ? "LEFT  " : "RIGHT ", colours().highlight);
+      screen.print(kAxisRow, kCursorNameColumn, state.left_active ? "LEFT  " : "RIGHT ",
+                   colours().highlight);
       return true;
     }
     if (key >= '1' && key <= '9') {
       state.speed = key - '0';
-      screen.print(kAxisRow, kSpeedDigitColumn, std::string(1, static_cast<char>(key)), colours().highlight);
+      screen.print(kAxisRow, kSpeedDigitColumn, std::string(1, static_cast<char>(key)),
+                   colours().highlight);
       return true;
     }
     return false;
@@ -573,7 +592,8 @@ struct TrendPlot::Impl {
       }
     }
     screen.print(output::kStatusRow, kMessageColumn,
-                 state.cursors_shown ? kNoEventsBetweenCursors : kNoEventsInWindow, colours().status);
+                 state.cursors_shown ? kNoEventsBetweenCursors : kNoEventsInWindow,
+                 colours().status);
     context.console.speaker().beep();
     context.console.delay(2.0);
     screen.restore_status_line();
@@ -598,7 +618,8 @@ struct TrendPlot::Impl {
   }
 
   void print() {
-    screen.print(output::kButtonBarRow, kButtonColumn, context.location_name + std::string(32, ' '), colours().text);
+    screen.print(output::kButtonBarRow, kButtonColumn, context.location_name + std::string(32, ' '),
+                 colours().text);
     if (context.hooks.print_screen) context.hooks.print_screen();
     draw_button_bar();
   }

@@ -28,7 +28,8 @@ namespace qvr::plots {
 inline constexpr int kTrendPlotHelpTopic = 8;
 inline constexpr std::string_view kTrendButtonBar =
     "|  View 1:st ev. |  Next channel |  Setup |  Print |  Zoom | eXit | Help |";
-inline constexpr std::string_view kNoEventsBetweenCursors = "No displayable events between cursors.    ";
+inline constexpr std::string_view kNoEventsBetweenCursors =
+    "No displayable events between cursors.    ";
 inline constexpr std::string_view kNoEventsInWindow = "No displayable events in this window.     ";
 
 // The key of a left click on the button bar at a text column, or 0 between the buttons.
@@ -47,9 +48,9 @@ struct TrendPlotState {
   double right_x = 0;
   bool left_active = true;
   int speed = 3;
-  int first_index = 0;      // plot records of the current window
+  int first_index = 0;  // plot records of the current window
   int last_index = -1;
-  int view_record = 0;      // set by "View 1:st ev.": the record index + 2
+  int view_record = 0;  // set by "View 1:st ev.": the record index + 2
 };
 
 struct TrendPlotHooks {
@@ -66,10 +67,10 @@ struct TrendPlotContext {
   platform::Console& console;
   const ui::ColourTable& colours;
   database::PlotCache& cache;
-  int record_count = 0;             // plot records in the cache
-  std::string location_name;        // 42 characters
-  PlotDataSummary summary;          // the masks of the location
-  output::PlotScaleValues& scale;   // the Scale Setup values of the run
+  int record_count = 0;            // plot records in the cache
+  std::string location_name;       // 42 characters
+  PlotDataSummary summary;         // the masks of the location
+  output::PlotScaleValues& scale;  // the Scale Setup values of the run
   int& help_topic;
   TrendPlotHooks hooks;
 };

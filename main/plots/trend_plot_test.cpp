@@ -26,9 +26,15 @@ class PlotFixture {
     const LoadResult loaded = load_plot_data(choice, io);
     EXPECT_EQ(loaded.outcome, LoadOutcome::Loaded) << loaded.message;
     state_.choice = choice;
-    context_ = std::make_unique<TrendPlotContext>(TrendPlotContext{
-        *console_.console, colours_, loc_.cache(), loaded.summary.record_count, loc_.active().name,
-        loaded.summary, scale_, help_topic_, {}});
+    context_ = std::make_unique<TrendPlotContext>(TrendPlotContext{*console_.console,
+                                                                   colours_,
+                                                                   loc_.cache(),
+                                                                   loaded.summary.record_count,
+                                                                   loc_.active().name,
+                                                                   loaded.summary,
+                                                                   scale_,
+                                                                   help_topic_,
+                                                                   {}});
     context_->hooks.print_screen = [this] { ++prints_; };
     plot_ = std::make_unique<TrendPlot>(*context_, state_);
   }
@@ -91,7 +97,7 @@ TEST(PlotAxes, DivisionsPicturesAndRanges) {
     double span;
     double length;
     const char* text;
-  } divisions[] = {{240, 50, "1 second/division"},   // below 2.5 s: the last row
+  } divisions[] = {{240, 50, "1 second/division"},  // below 2.5 s: the last row
                    {500, 100, "1 second/division"},
                    {8632300, 360000, "1 hour/division"},
                    {30 * kHour, 2160000, "6 hours/division"},
@@ -117,7 +123,8 @@ TEST(PlotAxes, DivisionsPicturesAndRanges) {
   const YWindow impulses = y_window({-200, 600}, Pane::ImpulseLower);
   EXPECT_DOUBLE_EQ(impulses.bottom, -240);
   EXPECT_DOUBLE_EQ(impulses.top, 600 + 800 + 120);
-  EXPECT_EQ(interval_text(2160000, 8640000 + 2152300, 5279), "06/14/94  06:00:00 - 06/15/94  05:58:43");
+  EXPECT_EQ(interval_text(2160000, 8640000 + 2152300, 5279),
+            "06/14/94  06:00:00 - 06/15/94  05:58:43");
 }
 
 TEST(TrendPlot, TheFirstWindowSpansTheLocationWithItsTitlesAndAxes) {
@@ -125,19 +132,21 @@ TEST(TrendPlot, TheFirstWindowSpansTheLocationWithItsTitlesAndAxes) {
   ASSERT_TRUE(f.plot().start());
   const TrendPlotStatus s = f.status();
   EXPECT_EQ(s.channel, 'A');
-  EXPECT_DOUBLE_EQ(s.window.x_left, 6 * kHour);                        // 06:00:00.00
+  EXPECT_DOUBLE_EQ(s.window.x_left, 6 * kHour);                                // 06:00:00.00
   EXPECT_DOUBLE_EQ(s.window.x_right, 8640000 + 5 * kHour + 58 * 6000 + 4300);  // 05:58:43.30 cut
   EXPECT_DOUBLE_EQ(s.division_length, kHour);
   const output::GraphicsColours c = f.roles();
   EXPECT_TRUE(cells_show(f.screen(), 2, 4, std::string(kTrendButtonBar.substr(0, 3)), c.text));
-  for (auto [column, letter] : {std::pair{7, "V"}, {24, "N"}, {40, "S"}, {49, "P"}, {58, "Z"}, {66, "X"}, {72, "H"}}) {
+  for (auto [column, letter] :
+       {std::pair{7, "V"}, {24, "N"}, {40, "S"}, {49, "P"}, {58, "Z"}, {66, "X"}, {72, "H"}}) {
     EXPECT_TRUE(cells_show(f.screen(), 2, column, letter, c.highlight)) << letter;
   }
   EXPECT_TRUE(cells_show(f.screen(), 3, 9, "RMS/Imp. Summary Channel A", c.title));
   EXPECT_TRUE(cells_show(f.screen(), 3, 39, "06/14/94  06:00:00 - 06/15/94  05:58:43", c.text));
   EXPECT_TRUE(cells_show(f.screen(), 4, 5, "Vrms", c.text));
   EXPECT_TRUE(cells_show(f.screen(), 14, 4, "Vpeak", c.text));
-  EXPECT_TRUE(cells_show(f.screen(), 24, 10, division_text(division_for(s.window.width())), c.text));
+  EXPECT_TRUE(
+      cells_show(f.screen(), 24, 10, division_text(division_for(s.window.width())), c.text));
   EXPECT_TRUE(cells_show(f.screen(), 25, 23, f.context().location_name, c.status));
   f.shot("trend_rms_plot.png");
 }
@@ -154,7 +163,8 @@ TEST(TrendPlot, CursorsZoomLevelsAndTheWayBack) {
   EXPECT_DOUBLE_EQ(s.left_x, level0.x_left + level0.width() / 4);
   EXPECT_DOUBLE_EQ(s.right_x, level0.x_right - level0.width() / 4);
   EXPECT_TRUE(cells_show(f.screen(), 24, 64, "LEFT  Speed: 3", c.highlight));
-  EXPECT_TRUE(cells_show(f.screen(), 24, 10, interval_text(s.left_x, s.right_x, f.date0()), c.highlight));
+  EXPECT_TRUE(
+      cells_show(f.screen(), 24, 10, interval_text(s.left_x, s.right_x, f.date0()), c.highlight));
 
   // Speed 3 moves 7 pixels; the left cursor stops at the box's edge.
   const double per_pixel = level0.width() / 546;
@@ -199,7 +209,8 @@ TEST(TrendPlot, CursorsZoomLevelsAndTheWayBack) {
   EXPECT_TRUE(cells_show(f.screen(), 24, 10, division_text(division_for(level0.width())), c.text));
 
   // Twenty levels deep and no further; "X" goes back to the whole location, then leaves.
-  for (int level = 1; level <= 20; ++level) f.zoom_to(level0.x_left + level * kHour, level0.x_left + level * kHour + 1000);
+  for (int level = 1; level <= 20; ++level)
+    f.zoom_to(level0.x_left + level * kHour, level0.x_left + level * kHour + 1000);
   EXPECT_EQ(f.status().zoom_level, 20);
   f.keys_in({'Z', 'Z'});
   EXPECT_EQ(f.status().zoom_level, 20);

@@ -21,7 +21,7 @@ TEST(CommandLine, SwitchesAnywhereInAnyCase) {
       {"/PDLOAD/F:60/B", true, true, " 600"},     // switches need no blanks between them
       {"/PDLOAD /f:59.95", true, false, " 599"},  // 599.5 is written " 599.5", cut to four
       {"/PDLOAD /F:65.04", true, false, " 650"},
-      {"/PDLOAD /F: 55", true, false, " 550"},    // blanks before the number are skipped
+      {"/PDLOAD /F: 55", true, false, " 550"},  // blanks before the number are skipped
       {"/PDLOAD /F:44.9", true, false, std::nullopt},
       {"/PDLOAD /F:65.1", true, false, std::nullopt},
       {"/PDLOAD /F:abc", true, false, std::nullopt},

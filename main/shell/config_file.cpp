@@ -159,7 +159,8 @@ Status save_config(const std::filesystem::path& program_directory, const ConfigR
   const auto bytes = encode_config(record);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return file_error("Cannot write", path);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) return file_error("Cannot write", path);
   return Status::success();

@@ -46,11 +46,11 @@ enum class DialMethod { Tone = 1, Pulse = 2 };
 
 // The settings of one kind of link. Texts always hold exactly their field width in bytes.
 struct LinkSettings {
-  int init_choice = 1;     // InitChoice
+  int init_choice = 1;         // InitChoice
   std::string init_string;     // kInitStringWidth bytes
   std::string init_file_name;  // kInitFileNameWidth bytes
-  int baud_index = 1;  // 1 = 1200, 2 = 2400, 3 = 4800, 4 = 9600
-  int port = 1;        // 1 = COM1, 2 = COM2
+  int baud_index = 1;          // 1 = 1200, 2 = 2400, 3 = 4800, 4 = 9600
+  int port = 1;                // 1 = COM1, 2 = COM2
 
   bool operator==(const LinkSettings&) const = default;
 };
@@ -58,7 +58,7 @@ struct LinkSettings {
 struct ConfigRecord {
   LinkSettings direct;
   LinkSettings modem;
-  int dial_method = 1;     // DialMethod
+  int dial_method = 1;       // DialMethod
   std::string phone_prefix;  // kPhoneTextWidth bytes
   std::string phone_number;  // kPhoneTextWidth bytes
 

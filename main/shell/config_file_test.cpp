@@ -26,7 +26,8 @@ class ConfigFileTest : public ::testing::Test {
   }
   void write_file(const std::vector<std::uint8_t>& bytes) const {
     std::ofstream out(file(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   static ConfigRecord edited_record() {
     ConfigRecord record = default_config();
@@ -57,7 +58,8 @@ TEST_F(ConfigFileTest, DefaultRecordFieldByField) {
   EXPECT_EQ(view.le16(290), 1);  // COM1
   EXPECT_EQ(view.le16(292), 1);  // Tone
   EXPECT_EQ(view.text(148, 128), "ATZ" + std::string(125, ' '));
-  for (auto [offset, width] : {std::pair<std::size_t, std::size_t>{2, 128}, {130, 12}, {276, 12}, {294, 128}}) {
+  for (auto [offset, width] :
+       {std::pair<std::size_t, std::size_t>{2, 128}, {130, 12}, {276, 12}, {294, 128}}) {
     EXPECT_EQ(view.text(offset, width), std::string(width, '\0')) << offset;
   }
 }
@@ -91,7 +93,7 @@ TEST_F(ConfigFileTest, ShortFileKeepsDefaultsForFieldsItDoesNotHold) {
   const ConfigLoad load = load_config(dir_);
   EXPECT_FALSE(load.created);
   EXPECT_EQ(load.record.direct, edited_record().direct);
-  EXPECT_EQ(load.record.modem.init_choice, 3);                           // offset 146, present
+  EXPECT_EQ(load.record.modem.init_choice, 3);  // offset 146, present
   EXPECT_EQ(load.record.modem.init_string, default_config().modem.init_string);  // cut: default
   EXPECT_EQ(load.record.modem.baud_index, 1);
   EXPECT_EQ(load.record.phone_number, default_config().phone_number);
@@ -115,10 +117,10 @@ TEST_F(ConfigFileTest, LongFileReadsTheRecordAndSaveCutsIt) {
 
 TEST_F(ConfigFileTest, ChoicesOutsideTheirValuesTakeDefaults) {
   auto bytes = encode_config(edited_record());
-  put_le16(bytes, 0, 0);        // direct choice 0
-  put_le16(bytes, 142, 7);      // direct baud index 7
-  put_le16(bytes, 290, 0xFFFF); // modem port -1
-  put_le16(bytes, 292, 3);      // dial method 3
+  put_le16(bytes, 0, 0);         // direct choice 0
+  put_le16(bytes, 142, 7);       // direct baud index 7
+  put_le16(bytes, 290, 0xFFFF);  // modem port -1
+  put_le16(bytes, 292, 3);       // dial method 3
   write_file({bytes.begin(), bytes.end()});
   const ConfigRecord record = load_config(dir_).record;
   EXPECT_EQ(record.direct.init_choice, 1);

@@ -56,7 +56,8 @@ std::variant<SearchMoment, MomentError> parse_search_moment(std::string_view fie
   field = trim(field);
   std::size_t comma = field.find(',');
   std::string_view date_part = trim(field.substr(0, comma));
-  std::string_view time_part = comma == std::string_view::npos ? "00:00:00" : trim(field.substr(comma + 1));
+  std::string_view time_part =
+      comma == std::string_view::npos ? "00:00:00" : trim(field.substr(comma + 1));
 
   std::vector<std::string_view> date = split(date_part, '/');
   if (date.size() != 3) return MomentError::InvalidDate;

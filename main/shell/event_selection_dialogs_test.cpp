@@ -22,11 +22,14 @@ database::ActiveLocation location_with(int last_event_number) {
 
 // A run with an active location whose event display only records what it was asked for.
 struct EventsRun {
-  explicit EventsRun(std::string_view name, std::optional<database::ActiveLocation> active = location_with(120))
+  explicit EventsRun(std::string_view name,
+                     std::optional<database::ActiveLocation> active = location_with(120))
       : run(name) {
     run.environment.wire_state = [this, active](ShellState& state) {
       if (active) state.active = *active;
-      state.show_event = [this](ShellState&, const EventRequest& request) { requests.push_back(request); };
+      state.show_event = [this](ShellState&, const EventRequest& request) {
+        requests.push_back(request);
+      };
       state.select_location = [this](ShellState&) { ++selections; };
       beeps = &state.console.speaker();
     };
@@ -38,8 +41,9 @@ struct EventsRun {
 };
 
 TEST(ViewByNumber, NumbersThatAreNoEventShowTheMostRecent) {
-  for (const auto& [typed, shown] : {std::pair{"0", 120}, std::pair{"-5", 120}, std::pair{"121", 120},
-                                     std::pair{"", 120}, std::pair{"7", 7}, std::pair{"120", 120}}) {
+  for (const auto& [typed, shown] :
+       {std::pair{"0", 120}, std::pair{"-5", 120}, std::pair{"121", 120}, std::pair{"", 120},
+        std::pair{"7", 7}, std::pair{"120", 120}}) {
     EventsRun events("by_number");
     std::string prompt_row;
     events.run.script.key(keys::alt_letter('E'))
@@ -60,7 +64,8 @@ TEST(ViewByNumber, CancelAndEscHandNothingOn) {
   for (int close_key : {keys::kEsc, keys::kTab}) {
     EventsRun events("by_number_cancel");
     events.run.script.key(keys::alt_letter('E')).text("n").text("7").key(close_key);
-    if (close_key == keys::kTab) events.run.script.key(keys::kTab).key(keys::kEnter);  // to "Cancel"
+    if (close_key == keys::kTab)
+      events.run.script.key(keys::kTab).key(keys::kEnter);  // to "Cancel"
 
     events.run.run("/PDLOAD");
 

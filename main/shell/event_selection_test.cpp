@@ -12,8 +12,8 @@ TEST(EventNumberField, FallsBackToTheMostRecent) {
     const char* typed;
     int shown;
   };
-  const Case cases[] = {{"0", 120}, {"-5", 120}, {"121", 120}, {"", 120},  {"    ", 120},
-                        {"7", 7},   {"120", 120}, {"6.6", 7},  {"abc", 120}, {"1", 1}};
+  const Case cases[] = {{"0", 120}, {"-5", 120},  {"121", 120}, {"", 120},    {"    ", 120},
+                        {"7", 7},   {"120", 120}, {"6.6", 7},   {"abc", 120}, {"1", 1}};
   for (const Case& c : cases) EXPECT_EQ(event_number_from_field(c.typed, 120), c.shown) << c.typed;
 }
 
@@ -47,12 +47,18 @@ TEST(SearchMoment, RefusedMomentsNameTheWrongPart) {
     MomentError error;
   };
   const Case cases[] = {
-      {"2/30/94", MomentError::InvalidDate},      {"2/29/95", MomentError::InvalidDate},
-      {"12-25-94", MomentError::InvalidDate},     {"13/1/94", MomentError::InvalidDate},
-      {"12/25/05", MomentError::InvalidDate},     {"12/25/994", MomentError::InvalidDate},
-      {"", MomentError::InvalidDate},             {"1/1/1979", MomentError::InvalidDate},
-      {"12/25/94,25:00", MomentError::InvalidTime}, {"12/25/94,12:60", MomentError::InvalidTime},
-      {"12/25/94,x", MomentError::InvalidTime},   {"12/25/94,1:2:3:4", MomentError::InvalidTime},
+      {"2/30/94", MomentError::InvalidDate},
+      {"2/29/95", MomentError::InvalidDate},
+      {"12-25-94", MomentError::InvalidDate},
+      {"13/1/94", MomentError::InvalidDate},
+      {"12/25/05", MomentError::InvalidDate},
+      {"12/25/994", MomentError::InvalidDate},
+      {"", MomentError::InvalidDate},
+      {"1/1/1979", MomentError::InvalidDate},
+      {"12/25/94,25:00", MomentError::InvalidTime},
+      {"12/25/94,12:60", MomentError::InvalidTime},
+      {"12/25/94,x", MomentError::InvalidTime},
+      {"12/25/94,1:2:3:4", MomentError::InvalidTime},
       {"12/25/94,", MomentError::InvalidTime},
   };
   for (const Case& c : cases) {

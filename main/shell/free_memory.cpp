@@ -23,7 +23,8 @@ std::optional<std::uint64_t> field_kilobytes(std::string_view meminfo, std::stri
     if (digits == std::string_view::npos) return std::nullopt;
     line.remove_prefix(digits);
     std::uint64_t kilobytes = 0;
-    const auto [end_of_number, error] = std::from_chars(line.data(), line.data() + line.size(), kilobytes);
+    const auto [end_of_number, error] =
+        std::from_chars(line.data(), line.data() + line.size(), kilobytes);
     if (error != std::errc() || end_of_number == line.data()) return std::nullopt;
     if (kilobytes > UINT64_MAX / 1024) return std::nullopt;
     return kilobytes;

@@ -22,7 +22,7 @@ HelpAlert not_yet_alert() { return {std::string(kHelpNotYetText), {12, 23, 14, 5
 
 // A page found through the topic table; offsets are 0-based.
 struct PageSpan {
-  std::size_t header = 0;      // the line-count byte
+  std::size_t header = 0;  // the line-count byte
   int lines = 0;
   int width = 0;
   std::size_t text_begin = 0;  // first byte of the first line
@@ -53,7 +53,8 @@ TopicEntry find_page(ByteView image, int topic) {
   }
   span.text_begin = span.header + 2;
   const auto bytes = image.span();
-  const auto end = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(span.text_begin), bytes.end(), kPageEnd);
+  const auto end = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(span.text_begin),
+                             bytes.end(), kPageEnd);
   if (end == bytes.end()) return DamagedEntry{"page without its end mark"};
   span.end = static_cast<std::size_t>(end - bytes.begin());
   return span;
@@ -97,7 +98,8 @@ Status write_frequency_field(const std::filesystem::path& path, std::string_view
   std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
   if (!file) return make_error(std::string(kHelpNotWrittenText));
   file.seekp(static_cast<std::streamoff>(kFrequencyFieldOffset));
-  const std::string padded = (std::string(field) + std::string(kFrequencyFieldWidth, ' ')).substr(0, kFrequencyFieldWidth);
+  const std::string padded =
+      (std::string(field) + std::string(kFrequencyFieldWidth, ' ')).substr(0, kFrequencyFieldWidth);
   file.write(padded.data(), static_cast<std::streamsize>(padded.size()));
   file.close();
   if (!file) return make_error(std::string(kHelpNotWrittenText));
@@ -131,7 +133,8 @@ Result<HelpFile> HelpFile::load(const std::filesystem::path& program_directory) 
   const std::filesystem::path path = program_directory / kHelpFileName;
   std::ifstream in(path, std::ios::binary);
   if (!in) return make_error(std::string(kHelpMissingText));
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   if (!is_e30(ByteView(bytes))) return make_error(std::string(kHelpMissingText));
   return HelpFile(std::move(bytes), path);
 }
@@ -153,9 +156,11 @@ HelpView HelpFile::show(int topic) const {
   page.window = help_window_area(span.lines, span.width);
   page.lines = split_lines(image, span);
   // The window has room for the stored line count and width only; more is never drawn.
-  if (page.lines.size() > static_cast<std::size_t>(span.lines)) page.lines.resize(static_cast<std::size_t>(span.lines));
+  if (page.lines.size() > static_cast<std::size_t>(span.lines))
+    page.lines.resize(static_cast<std::size_t>(span.lines));
   for (std::string& line : page.lines) {
-    if (line.size() > static_cast<std::size_t>(span.width)) line.resize(static_cast<std::size_t>(span.width));
+    if (line.size() > static_cast<std::size_t>(span.width))
+      line.resize(static_cast<std::size_t>(span.width));
   }
   page.resume_line = span.lines + 2;
   return page;
@@ -167,21 +172,25 @@ int HelpFile::default_frequency_tenths() const {
   const double value = basic_val(image.text(kFrequencyFieldOffset, kFrequencyFieldWidth));
   if (!(value > 0)) return kDefaultFrequencyTenths;
   const long tenths = std::lround(std::min(value, 100000.0));
-  return static_cast<int>(std::clamp<long>(tenths, kLowestFrequencyTenths, kHighestFrequencyTenths));
+  return static_cast<int>(
+      std::clamp<long>(tenths, kLowestFrequencyTenths, kHighestFrequencyTenths));
 }
 
 Status HelpFile::set_default_frequency(int tenths) {
   if (tenths < kLowestFrequencyTenths || tenths > kHighestFrequencyTenths) {
     return make_error("Default frequency must be 45 to 65 Hz.");
   }
-  if (bytes_.size() < kFrequencyFieldOffset + kFrequencyFieldWidth) return make_error(std::string(kHelpDamagedText));
+  if (bytes_.size() < kFrequencyFieldOffset + kFrequencyFieldWidth)
+    return make_error(std::string(kHelpDamagedText));
   const std::string field = frequency_field_text(tenths);
-  std::copy(field.begin(), field.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(kFrequencyFieldOffset));
+  std::copy(field.begin(), field.end(),
+            bytes_.begin() + static_cast<std::ptrdiff_t>(kFrequencyFieldOffset));
   if (file_.empty()) return Status::success();
   return write_frequency_field(file_, field);
 }
 
-Status store_frequency_field(const std::filesystem::path& program_directory, std::string_view field) {
+Status store_frequency_field(const std::filesystem::path& program_directory,
+                             std::string_view field) {
   return write_frequency_field(program_directory / kHelpFileName, field);
 }
 
@@ -212,13 +221,16 @@ Result<HelpSourcePage> parse_help_source(int topic, std::string_view text) {
 
 Result<std::vector<std::uint8_t>> build_help_image(std::span<const HelpSourcePage> pages,
                                                    int default_frequency_tenths) {
-  if (default_frequency_tenths < kLowestFrequencyTenths || default_frequency_tenths > kHighestFrequencyTenths) {
+  if (default_frequency_tenths < kLowestFrequencyTenths ||
+      default_frequency_tenths > kHighestFrequencyTenths) {
     return make_error("default frequency outside 450 to 650 tenths of a hertz");
   }
   std::vector<const HelpSourcePage*> by_topic(kHelpTableTopics + 1, nullptr);
   for (const HelpSourcePage& page : pages) {
-    if (page.topic < 1 || page.topic > kHelpTableTopics) return topic_error(page.topic, "topics are 1 to 19");
-    if (by_topic[static_cast<std::size_t>(page.topic)] != nullptr) return topic_error(page.topic, "given twice");
+    if (page.topic < 1 || page.topic > kHelpTableTopics)
+      return topic_error(page.topic, "topics are 1 to 19");
+    if (by_topic[static_cast<std::size_t>(page.topic)] != nullptr)
+      return topic_error(page.topic, "given twice");
     if (page.lines.empty()) return topic_error(page.topic, "the page has no lines");
     if (page.lines.size() > static_cast<std::size_t>(kHelpPageMaxLines)) {
       return topic_error(page.topic, std::to_string(page.lines.size()) + " lines, at most " +
@@ -228,16 +240,19 @@ Result<std::vector<std::uint8_t>> build_help_image(std::span<const HelpSourcePag
     for (std::size_t i = 0; i < page.lines.size(); ++i) {
       const std::string& line = page.lines[i];
       if (line.size() > static_cast<std::size_t>(kHelpPageMaxWidth)) {
-        return topic_error(page.topic, "line " + std::to_string(i + 1) + " has " + std::to_string(line.size()) +
-                                           " columns, at most " + std::to_string(kHelpPageMaxWidth) + " fit");
+        return topic_error(page.topic, "line " + std::to_string(i + 1) + " has " +
+                                           std::to_string(line.size()) + " columns, at most " +
+                                           std::to_string(kHelpPageMaxWidth) + " fit");
       }
       if (line.find_first_of(std::string_view("\r\n\x1A", 3)) != std::string::npos) {
-        return topic_error(page.topic, "line " + std::to_string(i + 1) + " holds a line end or end mark");
+        return topic_error(page.topic,
+                           "line " + std::to_string(i + 1) + " holds a line end or end mark");
       }
       width = std::max(width, line.size());
     }
     if (width < static_cast<std::size_t>(kHelpPageMinWidth)) {
-      return topic_error(page.topic, "the page must be at least " + std::to_string(kHelpPageMinWidth) +
+      return topic_error(page.topic, "the page must be at least " +
+                                         std::to_string(kHelpPageMinWidth) +
                                          " columns wide for its Resume button");
     }
     by_topic[static_cast<std::size_t>(page.topic)] = &page;
@@ -248,7 +263,8 @@ Result<std::vector<std::uint8_t>> build_help_image(std::span<const HelpSourcePag
   out.text("", kFirstPageOffset - 3);
   std::vector<std::uint8_t> image = out.take();
   const std::string field = frequency_field_text(default_frequency_tenths);
-  std::copy(field.begin(), field.end(), image.begin() + static_cast<std::ptrdiff_t>(kFrequencyFieldOffset));
+  std::copy(field.begin(), field.end(),
+            image.begin() + static_cast<std::ptrdiff_t>(kFrequencyFieldOffset));
 
   for (int topic = 1; topic <= kHelpTableTopics; ++topic) {
     const std::size_t check_offset = 3 * static_cast<std::size_t>(topic) + 1;
@@ -273,17 +289,19 @@ Result<std::vector<std::uint8_t>> build_help_image(std::span<const HelpSourcePag
     image.push_back(kPageEnd);
   }
   if (image.size() > kHelpFileMaxBytes) {
-    return make_error("the help file would hold " + std::to_string(image.size()) + " bytes, at most " +
-                      std::to_string(kHelpFileMaxBytes) + " are allowed");
+    return make_error("the help file would hold " + std::to_string(image.size()) +
+                      " bytes, at most " + std::to_string(kHelpFileMaxBytes) + " are allowed");
   }
-  if (Status checked = check_help_image(ByteView(image)); !checked) return make_error(checked.error());
+  if (Status checked = check_help_image(ByteView(image)); !checked)
+    return make_error(checked.error());
   return image;
 }
 
 Status check_help_image(ByteView image) {
   if (image.size() > kHelpFileMaxBytes) return make_error("the file holds more than 32767 bytes");
   if (!is_e30(image)) return make_error("the file does not begin with E30");
-  if (!image.has(kFrequencyFieldOffset, kFrequencyFieldWidth)) return make_error("the file ends before byte 512");
+  if (!image.has(kFrequencyFieldOffset, kFrequencyFieldWidth))
+    return make_error("the file ends before byte 512");
   const std::string field = image.text(kFrequencyFieldOffset, kFrequencyFieldWidth);
   const double frequency = basic_val(field);
   if (!(frequency >= kLowestFrequencyTenths && frequency <= kHighestFrequencyTenths) ||
@@ -292,7 +310,8 @@ Status check_help_image(ByteView image) {
   }
   for (int topic = 1; topic <= kHelpTableTopics; ++topic) {
     const TopicEntry entry = find_page(image, topic);
-    if (const auto* damaged = std::get_if<DamagedEntry>(&entry)) return topic_error(topic, damaged->reason);
+    if (const auto* damaged = std::get_if<DamagedEntry>(&entry))
+      return topic_error(topic, damaged->reason);
     const auto* span = std::get_if<PageSpan>(&entry);
     if (span == nullptr) continue;
     const std::size_t field_end = kFrequencyFieldOffset + kFrequencyFieldWidth;
@@ -309,7 +328,8 @@ Status check_help_image(ByteView image) {
     for (std::size_t i = span->text_begin; i < span->end; ++i) {
       const std::uint8_t c = image.u8(i);
       if (c == '\r') {
-        if (i + 1 >= span->end || image.u8(i + 1) != '\n') return topic_error(topic, "a CR without LF");
+        if (i + 1 >= span->end || image.u8(i + 1) != '\n')
+          return topic_error(topic, "a CR without LF");
         ++lines;
         width = std::max(width, column);
         column = 0;
@@ -322,11 +342,12 @@ Status check_help_image(ByteView image) {
     }
     if (column != 0) return topic_error(topic, "the last line does not end with CR LF");
     if (lines != span->lines) {
-      return topic_error(topic, "stores " + std::to_string(span->lines) + " lines but holds " + std::to_string(lines));
+      return topic_error(topic, "stores " + std::to_string(span->lines) + " lines but holds " +
+                                    std::to_string(lines));
     }
     if (width != span->width) {
-      return topic_error(topic, "stores width " + std::to_string(span->width) + " but its longest line has " +
-                                    std::to_string(width));
+      return topic_error(topic, "stores width " + std::to_string(span->width) +
+                                    " but its longest line has " + std::to_string(width));
     }
   }
   return Status::success();

@@ -141,7 +141,8 @@ class HelpFile {
 // Writes a four-character frequency field into bytes 509 to 512 of an existing help file, as
 // the /F: switch does before the help file is loaded. A missing file is not created; a file
 // too short to hold the field is not extended.
-Status store_frequency_field(const std::filesystem::path& program_directory, std::string_view field);
+Status store_frequency_field(const std::filesystem::path& program_directory,
+                             std::string_view field);
 
 // One help page as written by the documentation: plain lines without line ends.
 struct HelpSourcePage {
@@ -157,8 +158,8 @@ Result<HelpSourcePage> parse_help_source(int topic, std::string_view text);
 // Lays out a complete help file: topics 1 to 19 at most once each, every page 1 to 20 lines of
 // at most 76 columns, the whole file at most 32767 bytes. Topics without a page get their
 // check byte and position 0. Unused bytes of the first 512 are blanks.
-Result<std::vector<std::uint8_t>> build_help_image(std::span<const HelpSourcePage> pages,
-                                                   int default_frequency_tenths = kDefaultFrequencyTenths);
+Result<std::vector<std::uint8_t>> build_help_image(
+    std::span<const HelpSourcePage> pages, int default_frequency_tenths = kDefaultFrequencyTenths);
 
 // Every rule of the layout, as strictly as the builder follows them: "E30", check bytes, each
 // page inside the file and clear of bytes 509 to 512, its stored line count and width equal to

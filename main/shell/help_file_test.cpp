@@ -20,7 +20,8 @@ std::vector<std::uint8_t> read_bytes(const fs::path& path) {
 
 void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 HelpSourcePage page_of(int topic, int lines, int width) {
@@ -35,7 +36,8 @@ HelpSourcePage page_of(int topic, int lines, int width) {
 
 // Topics 1 (10 lines of 40 columns), 2 (3 lines of 20) and 19 (1 line of 76); no others.
 std::vector<std::uint8_t> small_image() {
-  const std::vector<HelpSourcePage> pages{page_of(1, 10, 40), page_of(2, 3, 20), page_of(19, 1, 76)};
+  const std::vector<HelpSourcePage> pages{page_of(1, 10, 40), page_of(2, 3, 20),
+                                          page_of(19, 1, 76)};
   auto image = build_help_image(pages);
   EXPECT_TRUE(image.ok()) << image.error();
   return image.value();
@@ -62,7 +64,8 @@ TEST(HelpWindow, CentredAboveTheStatusLine) {
       {1, 12, {11, 35, 13, 46}},
       {5, 33, {9, 24, 15, 56}},
   };
-  for (const Case& c : cases) EXPECT_EQ(help_window_area(c.lines, c.width), c.area) << c.lines << "x" << c.width;
+  for (const Case& c : cases)
+    EXPECT_EQ(help_window_area(c.lines, c.width), c.area) << c.lines << "x" << c.width;
 }
 
 TEST(HelpFile, ShowsThePageOfATopic) {
@@ -105,7 +108,8 @@ TEST(HelpFile, DamagedTableOrPageNeverReadsPastTheFile) {
   const Case cases[] = {
       {"check byte", [](auto& b) { b[3 * 1 + 1] = 7; }},
       {"position past the end", [](auto& b) { b[3 * 1 + 2] = 0xFF; }},
-      {"position at the last byte", [](auto& b) { put_be16(b, 3 * 1 + 2, static_cast<std::uint16_t>(b.size())); }},
+      {"position at the last byte",
+       [](auto& b) { put_be16(b, 3 * 1 + 2, static_cast<std::uint16_t>(b.size())); }},
       {"no end mark", [](auto& b) { b.resize(page_offset(b, 1) + 30); }},
       {"line count below 1", [p1](auto& b) { b[p1] = 32; }},
       {"more lines than the screen holds", [p1](auto& b) { b[p1] = 32 + 21; }},
@@ -127,7 +131,7 @@ TEST(HelpFile, DamagedTableOrPageNeverReadsPastTheFile) {
 TEST(HelpFile, PageLongerThanItsHeaderIsCutToTheWindow) {
   std::vector<std::uint8_t> bytes = small_image();
   const std::size_t p2 = page_offset(bytes, 2);
-  bytes[p2] = 32 + 2;      // claims 2 lines of 10 columns, holds 3 lines of 20
+  bytes[p2] = 32 + 2;  // claims 2 lines of 10 columns, holds 3 lines of 20
   bytes[p2 + 1] = 32 + 10;
   const HelpPage page = std::get<HelpPage>(HelpFile(bytes).show(2));
   ASSERT_EQ(page.lines.size(), 2u);
@@ -160,8 +164,9 @@ TEST_F(HelpFileOnDisk, LoadChecksTheMark) {
   ASSERT_TRUE(loaded.ok());
   EXPECT_TRUE(std::holds_alternative<HelpPage>(loaded->show(1)));
 
-  for (const std::vector<std::uint8_t>& bad : {std::vector<std::uint8_t>{'E', '3', '1'},
-                                               std::vector<std::uint8_t>{'E', '3'}, std::vector<std::uint8_t>{}}) {
+  for (const std::vector<std::uint8_t>& bad :
+       {std::vector<std::uint8_t>{'E', '3', '1'}, std::vector<std::uint8_t>{'E', '3'},
+        std::vector<std::uint8_t>{}}) {
     write_bytes(file(), bad);
     auto refused = HelpFile::load(dir_);
     ASSERT_FALSE(refused.ok());
@@ -312,12 +317,13 @@ TEST(BuiltHelpFile, EveryTopicInUseOpens) {
     ASSERT_TRUE(std::holds_alternative<HelpPage>(view)) << topic;
     const HelpPage& page = std::get<HelpPage>(view);
     EXPECT_FALSE(page.lines.empty()) << topic;
-    EXPECT_GE(page.window.top_row, 2) << topic;       // the frame stays on the screen
-    EXPECT_LE(page.window.bottom_row, 23) << topic;   // and clear of the status line
+    EXPECT_GE(page.window.top_row, 2) << topic;      // the frame stays on the screen
+    EXPECT_LE(page.window.bottom_row, 23) << topic;  // and clear of the status line
     EXPECT_GE(page.window.left_column, 2) << topic;
     EXPECT_LE(page.window.right_column, 79) << topic;
   }
-  for (int topic : {5, 7, 9}) EXPECT_EQ(alert_of(help.show(topic)).text, "Help not yet available.") << topic;
+  for (int topic : {5, 7, 9})
+    EXPECT_EQ(alert_of(help.show(topic)).text, "Help not yet available.") << topic;
 }
 
 }  // namespace

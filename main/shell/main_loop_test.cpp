@@ -1,8 +1,7 @@
-#include "main/shell/main_menu.h"
-
 #include <gtest/gtest.h>
 
 #include "main/shell/help_viewer.h"
+#include "main/shell/main_menu.h"
 #include "main/shell/shell_test_support.h"
 #include "main/shell/status_line.h"
 #include "main/ui/ui_test_support.h"
@@ -62,7 +61,8 @@ TEST(MainLoop, StatusLineShowsDateLocationAndATickingClock) {
 
 TEST(MainLoop, AtMidnightTheDateChangesOtherwiseOnlyTheTimeIsRewritten) {
   ProgramRun run("midnight", true, {{1994, 12, 6}, (23 * 3600 + 59 * 60 + 58) * 100});
-  run.script.then([&] {
+  run.script
+      .then([&] {
         // A cell of the date field marked: a tick that rewrote the date would overwrite it.
         run.console->display().text().set_cell(25, 3, {'#', run.cell(25, 3).attribute});
       })
@@ -94,7 +94,10 @@ TEST(MainLoop, DiskFreeSpaceReportsTheCurrentDrive) {
     run.free_memory_bytes = 654'321;
     run.environment.settings = platform::Settings::parse(std::string("CURRENT=") + c.drive);
     std::string screen;
-    run.script.key(keys::alt_letter('D')).text("f").then([&] { screen = run.screen(); }).key(keys::kSpace);
+    run.script.key(keys::alt_letter('D'))
+        .text("f")
+        .then([&] { screen = run.screen(); })
+        .key(keys::kSpace);
 
     run.run("/PDLOAD");
 
@@ -113,8 +116,9 @@ TEST(MainLoop, F1OpensTheCurrentTopicAndEscPutsTheScreenBack) {
       .key(keys::kF1)
       .then([&] {
         EXPECT_TRUE(contains(run.row(area.top_row - 1), "HELP"));
-        EXPECT_EQ(cells(run, area.top_row, area.left_column, static_cast<int>(page.lines[0].size())),
-                  page.lines[0]);
+        EXPECT_EQ(
+            cells(run, area.top_row, area.left_column, static_cast<int>(page.lines[0].size())),
+            page.lines[0]);
         EXPECT_TRUE(contains(run.row(area.bottom_row), "< Resume >"));
       })
       .key(keys::kEsc)
@@ -137,7 +141,8 @@ TEST(MainLoop, EventsItemsResetTheScalesSuspendF1AndTheHelpTopicReturnsTo1) {
       seen = state.run;
       state.run.help_topic = 7;
     });
-    table.set(kLocationsMenu, items::kLocationSize, [&](ShellState& state) { topic_after = state.run.help_topic; });
+    table.set(kLocationsMenu, items::kLocationSize,
+              [&](ShellState& state) { topic_after = state.run.help_topic; });
   };
   run.script.key(keys::alt_letter('E')).text("c").key(keys::alt_letter('L')).text("l");
 
@@ -218,10 +223,12 @@ TEST(HelpViewer, WhatATopicShowsAndTheScreenPutBack) {
   platform::TextBuffer screen;
   testing::ProgramScript input;
   ui::Context ui(screen, input, &clock);
-  input.then([&] {
-    EXPECT_EQ(screen.cell(11, 22).character, 0xC9);
-    EXPECT_EQ(screen.cell(15, 58).character, 0xBC);
-  }).key(keys::kSpace);
+  input
+      .then([&] {
+        EXPECT_EQ(screen.cell(11, 22).character, 0xC9);
+        EXPECT_EQ(screen.cell(15, 58).character, 0xBC);
+      })
+      .key(keys::kSpace);
   show_help_page(ui, help, 20);
 }
 

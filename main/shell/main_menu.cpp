@@ -10,7 +10,8 @@ namespace qvr::shell {
 
 std::vector<ui::Menu> main_menus() {
   return {
-      {"Locations", 1,
+      {"Locations",
+       1,
        {{"Select Active Location", 1},
         {"-"},
         {"Backup Location", 1},
@@ -20,10 +21,15 @@ std::vector<ui::Menu> main_menus() {
         {"-"},
         {"Location Size", 1}}},
       {"Summaries", 1, {{"RMS/Impulse Plot", 1}, {"Frequency Plot", 1}, {"Sensor Plot", 1}}},
-      {"Events", 1,
-       {{"View By Number", 9}, {"View By Date And Time", 9}, {"-"}, {"Change Default Frequency", 1}}},
+      {"Events",
+       1,
+       {{"View By Number", 9},
+        {"View By Date And Time", 9},
+        {"-"},
+        {"Change Default Frequency", 1}}},
       {"Disk", 1, {{"Read 433 Data Disk", 6}, {"-"}, {"Disk Free Space", 6}}},
-      {"Communications", 1,
+      {"Communications",
+       1,
        {{"Modem Connection", 1},
         {"Direct Connection", 1},
         {"-"},
@@ -84,7 +90,8 @@ void run_main_loop(ShellState& state, ui::MenuBar& bar, const MenuTable& table) 
 
 void show_disk_free_space(ShellState& state, std::uint64_t free_memory_bytes) {
   // A drive whose free space cannot be read reports 0 bytes, as the system call would.
-  const std::uint64_t free = state.free_space ? state.free_space(state.program_directory).value_or(0) : 0;
+  const std::uint64_t free =
+      state.free_space ? state.free_space(state.program_directory).value_or(0) : 0;
   ui::alert(state.ui, disk_free_text(state.drives.current_drive, free, free_memory_bytes),
             {.beep = false});
 }

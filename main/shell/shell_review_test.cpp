@@ -77,7 +77,8 @@ TEST(StartUpOrder, ConfigFileAfterTheMemoryWarningAndBeforeTheHelpText) {
   EXPECT_EQ(config_size_at_help_alert, 422u);
   EXPECT_EQ(beeps_at_help_alert - beeps_at_warning, 1) << "the help alert beeps";
   // Rows 12 to 14, columns 17 to 62: the frame just outside.
-  EXPECT_TRUE(contains(help_alert_row.substr(16, 46), "File 433QVR.HLP damaged/missing.")) << help_alert_row;
+  EXPECT_TRUE(contains(help_alert_row.substr(16, 46), "File 433QVR.HLP damaged/missing."))
+      << help_alert_row;
   EXPECT_EQ(top_left, kDoubleTopLeft);
   EXPECT_EQ(bottom_right, kDoubleBottomRight);
 }
@@ -87,7 +88,9 @@ struct EventsRun {
   EventsRun(std::string_view name, int last_event_number) : run(name) {
     run.environment.wire_state = [this, last_event_number](ShellState& state) {
       state.active = location("Plant A", last_event_number);
-      state.show_event = [this](ShellState&, const EventRequest& request) { requests.push_back(request); };
+      state.show_event = [this](ShellState&, const EventRequest& request) {
+        requests.push_back(request);
+      };
     };
   }
   ProgramRun run;
@@ -112,11 +115,23 @@ TEST(EventDialogsOnScreen, ControlsStandWhereTheWindowLinesAndColumnsPutThem) {
   };
   const Case cases[] = {
       {'n',
-       {{11, 16, "Enter event number (Most recent is 9999)"}, {14, 16, "< View >"}, {14, 54, "< Cancel >"}},
-       10, 57, 12, 64, 59, 4},
+       {{11, 16, "Enter event number (Most recent is 9999)"},
+        {14, 16, "< View >"},
+        {14, 54, "< Cancel >"}},
+       10,
+       57,
+       12,
+       64,
+       59,
+       4},
       {'d',
        {{11, 18, "Enter MM/DD/YY,hh:mm:ss"}, {14, 18, "< View >"}, {14, 53, "< Cancel >"}},
-       10, 43, 12, 63, 45, 18},
+       10,
+       43,
+       12,
+       63,
+       45,
+       18},
   };
   for (const Case& c : cases) {
     EventsRun events("dialog_places", 9999);
@@ -126,11 +141,14 @@ TEST(EventDialogsOnScreen, ControlsStandWhereTheWindowLinesAndColumnsPutThem) {
         .text(std::string(1, c.hot_letter))
         .then([&] {
           for (const CellText& t : c.texts) {
-            EXPECT_EQ(cells(events.run, t.row, t.column, static_cast<int>(std::strlen(t.text))), t.text)
+            EXPECT_EQ(cells(events.run, t.row, t.column, static_cast<int>(std::strlen(t.text))),
+                      t.text)
                 << c.hot_letter << " at " << t.row << "," << t.column;
           }
-          EXPECT_EQ(events.run.cell(c.frame_top_row, c.frame_left).character, kSingleTopLeft) << c.hot_letter;
-          EXPECT_EQ(events.run.cell(c.frame_bottom_row, c.frame_right).character, kSingleBottomRight)
+          EXPECT_EQ(events.run.cell(c.frame_top_row, c.frame_left).character, kSingleTopLeft)
+              << c.hot_letter;
+          EXPECT_EQ(events.run.cell(c.frame_bottom_row, c.frame_right).character,
+                    kSingleBottomRight)
               << c.hot_letter;
           EXPECT_EQ(events.run.cell(11, c.frame_right).character, kVertical) << c.hot_letter;
         })
@@ -141,7 +159,8 @@ TEST(EventDialogsOnScreen, ControlsStandWhereTheWindowLinesAndColumnsPutThem) {
     events.run.run("/PDLOAD");
 
     // The typed digits fill the field's visible cells exactly, between its frame's sides.
-    EXPECT_EQ(field_row.substr(static_cast<std::size_t>(c.field_column - 1), static_cast<std::size_t>(c.field_width)),
+    EXPECT_EQ(field_row.substr(static_cast<std::size_t>(c.field_column - 1),
+                               static_cast<std::size_t>(c.field_width)),
               std::string(static_cast<std::size_t>(c.field_width), '8'))
         << c.hot_letter << ": " << field_row;
     EXPECT_EQ(field_row[static_cast<std::size_t>(c.field_column - 2)], ' ') << c.hot_letter;
@@ -158,11 +177,16 @@ TEST(EventDialogsOnScreen, FieldsTakeFourDigitsAndThirtyCharacters) {
   };
   const Case cases[] = {
       {'n', "12345", {1234, 0, 0}},
-      {'d', "12/25/94,14:30:00" + std::string(13, ' ') + "99", {-1, day_number(12, 25, 1994), 5'220'000}},
+      {'d',
+       "12/25/94,14:30:00" + std::string(13, ' ') + "99",
+       {-1, day_number(12, 25, 1994), 5'220'000}},
   };
   for (const Case& c : cases) {
     EventsRun events("field_lengths", 9999);
-    events.run.script.key(keys::alt_letter('E')).text(std::string(1, c.hot_letter)).text(c.typed).key(keys::kEnter);
+    events.run.script.key(keys::alt_letter('E'))
+        .text(std::string(1, c.hot_letter))
+        .text(c.typed)
+        .key(keys::kEnter);
 
     events.run.run("/PDLOAD");
 
@@ -173,7 +197,7 @@ TEST(EventDialogsOnScreen, FieldsTakeFourDigitsAndThirtyCharacters) {
 
 TEST(StatusLineOnScreen, ColoursOfBothSetsAndAFullLengthName) {
   const std::string name = "Substation 14 - feeder 3 - transformer T2";  // 41 characters
-  const std::string full_name = name + "X";                                // 42
+  const std::string full_name = name + "X";                              // 42
   for (const auto& [line, set] : {std::pair{"/PDLOAD", ui::ColourSet::Colour},
                                   std::pair{"/PDLOAD /B", ui::ColourSet::Monochrome}}) {
     ProgramRun run("status_colours");
@@ -185,7 +209,8 @@ TEST(StatusLineOnScreen, ColoursOfBothSetsAndAFullLengthName) {
       EXPECT_EQ(cells(run, 25, 23, 42), full_name) << line;
       EXPECT_EQ(cells(run, 25, 65, 3), "   ") << line;
       EXPECT_EQ(run.cell(25, 68).character, kVertical) << line;
-      for (int column : {3, 17, 71, 78}) EXPECT_EQ(run.cell(25, column).attribute, clock_colours) << line << column;
+      for (int column : {3, 17, 71, 78})
+        EXPECT_EQ(run.cell(25, column).attribute, clock_colours) << line << column;
       for (int column : {1, 2, 18, 20, 23, 64, 68, 70, 79, 80}) {
         EXPECT_EQ(run.cell(25, column).attribute, bar_colours) << line << " column " << column;
       }
@@ -215,16 +240,18 @@ TEST(HelpWindowOnScreen, ATenByFortyPageOpensInRows7To18AndColumns21To60) {
   platform::TextBuffer screen;
   testing::ProgramScript input;
   ui::Context ui(screen, input, &clock);
-  input.then([&] {
-    EXPECT_EQ(screen.cell(6, 20).character, kDoubleTopLeft);
-    EXPECT_EQ(screen.cell(19, 61).character, kDoubleBottomRight);
-    EXPECT_TRUE(contains(screen.row_text(6), "HELP"));
-    EXPECT_EQ(screen.row_text(7).substr(20, 40), page.lines[0]);
-    EXPECT_EQ(screen.row_text(10).substr(20, 40), std::string(40, '#'));
-    EXPECT_EQ(screen.row_text(16).substr(20, 40), page.lines[9]);
-    // Window line 12 (h + 2), column 3.
-    EXPECT_EQ(screen.row_text(18).substr(22, 10), "< Resume >");
-  }).key(keys::kEnter);
+  input
+      .then([&] {
+        EXPECT_EQ(screen.cell(6, 20).character, kDoubleTopLeft);
+        EXPECT_EQ(screen.cell(19, 61).character, kDoubleBottomRight);
+        EXPECT_TRUE(contains(screen.row_text(6), "HELP"));
+        EXPECT_EQ(screen.row_text(7).substr(20, 40), page.lines[0]);
+        EXPECT_EQ(screen.row_text(10).substr(20, 40), std::string(40, '#'));
+        EXPECT_EQ(screen.row_text(16).substr(20, 40), page.lines[9]);
+        // Window line 12 (h + 2), column 3.
+        EXPECT_EQ(screen.row_text(18).substr(22, 10), "< Resume >");
+      })
+      .key(keys::kEnter);
 
   show_help_page(ui, help, 1);
 
@@ -235,8 +262,8 @@ TEST(HelpWindowOnScreen, ATenByFortyPageOpensInRows7To18AndColumns21To60) {
 // exist: the windows open and close without touching the list.
 MenuHandler location_screen(void (*screen)(database::LocationScreens&)) {
   return [screen](ShellState& state) {
-    database::LocationScreens screens{.ui = state.ui, .db = state.database, .active = state.active,
-                                      .drives = state.drives};
+    database::LocationScreens screens{
+        .ui = state.ui, .db = state.database, .active = state.active, .drives = state.drives};
     screen(screens);
   };
 }
@@ -246,7 +273,7 @@ TEST(LocationDialogsOnScreen, WindowsAndLabelsWhereTheDialogsPutThem) {
     char hot_letter;
     int left, right;  // inside columns; every dialog has rows 10 to 14
     const char* label;
-    int beeps;        // on opening
+    int beeps;  // on opening
   };
   const Case cases[] = {
       {'b', 19, 61, "Enter destination drive letter", 0},
@@ -258,10 +285,14 @@ TEST(LocationDialogsOnScreen, WindowsAndLabelsWhereTheDialogsPutThem) {
     ProgramRun run("location_windows");
     run.environment.wire_state = [](ShellState& state) { state.active = location("Plant A", 12); };
     run.environment.wire_menu = [](MenuTable& table) {
-      table.set(kLocationsMenu, items::kBackupLocation, location_screen(database::run_backup_location));
-      table.set(kLocationsMenu, items::kRestoreLocation, location_screen(database::run_restore_location));
-      table.set(kLocationsMenu, items::kRenameLocation, location_screen(database::run_rename_location));
-      table.set(kLocationsMenu, items::kDeleteLocation, location_screen(database::run_delete_location));
+      table.set(kLocationsMenu, items::kBackupLocation,
+                location_screen(database::run_backup_location));
+      table.set(kLocationsMenu, items::kRestoreLocation,
+                location_screen(database::run_restore_location));
+      table.set(kLocationsMenu, items::kRenameLocation,
+                location_screen(database::run_rename_location));
+      table.set(kLocationsMenu, items::kDeleteLocation,
+                location_screen(database::run_delete_location));
     };
     std::string label_row;
     int beeps = -1;
@@ -274,11 +305,14 @@ TEST(LocationDialogsOnScreen, WindowsAndLabelsWhereTheDialogsPutThem) {
           beeps = run.console->speaker().beep_count();
         })
         .key(keys::kEsc)
-        .then([&] { EXPECT_TRUE(contains(run.row(1), "Locations")) << c.hot_letter << ": Esc closes it"; });
+        .then([&] {
+          EXPECT_TRUE(contains(run.row(1), "Locations")) << c.hot_letter << ": Esc closes it";
+        });
 
     run.run("/PDLOAD");
 
-    EXPECT_TRUE(contains(label_row.substr(static_cast<std::size_t>(c.left), std::strlen(c.label) + 4), c.label))
+    EXPECT_TRUE(contains(
+        label_row.substr(static_cast<std::size_t>(c.left), std::strlen(c.label) + 4), c.label))
         << c.hot_letter << ": " << label_row;
     EXPECT_EQ(beeps, c.beeps) << c.hot_letter;
   }
@@ -289,7 +323,8 @@ TEST(LocationDialogsOnScreen, BackupToTheCurrentDriveIsRefusedInItsOwnWindowAndS
   run.environment.settings = platform::Settings::parse("CURRENT=C");
   run.environment.wire_state = [](ShellState& state) { state.active = location("Plant A", 12); };
   run.environment.wire_menu = [](MenuTable& table) {
-    table.set(kLocationsMenu, items::kBackupLocation, location_screen(database::run_backup_location));
+    table.set(kLocationsMenu, items::kBackupLocation,
+              location_screen(database::run_backup_location));
   };
   std::string alert_row;
   bool dialog_after = false;
@@ -310,7 +345,8 @@ TEST(LocationDialogsOnScreen, BackupToTheCurrentDriveIsRefusedInItsOwnWindowAndS
   run.run("/PDLOAD");
 
   // Rows 12 to 14, columns 17 to 62.
-  EXPECT_TRUE(contains(alert_row.substr(16, 46), "Can't backup to the default drive C:")) << alert_row;
+  EXPECT_TRUE(contains(alert_row.substr(16, 46), "Can't backup to the default drive C:"))
+      << alert_row;
   EXPECT_TRUE(dialog_after);
 }
 

@@ -35,9 +35,9 @@ struct RunState {
   bool all_channels_shown = true;  // event display channel choice
   int channel_choice_mask = 15;    // A to D
   int graphics_mode = 9;
-  int help_topic = 1;              // the page F1 shows; 0 = no help
-  bool help_key_suspended = false; // F1 is not served while a graphics display runs
-  bool quit = false;               // set only by "Yes: Confirm"
+  int help_topic = 1;               // the page F1 shows; 0 = no help
+  bool help_key_suspended = false;  // F1 is not served while a graphics display runs
+  bool quit = false;                // set only by "Yes: Confirm"
 };
 
 // What the Events menu last handed to the event display: an event number, or -1 with the
@@ -59,11 +59,11 @@ struct ShellState {
 
   // The program directory (the current directory): 433QVR.CNF, 433QVR.HLP, 433DAT, TEMP.$$$.
   std::filesystem::path program_directory;
-  ui::ColourTable colours;            // the 16 colour roles (/B: the monochrome set)
-  ConfigRecord config;                // the live communication parameters
-  HelpFile help;                      // the help text in memory, with the default frequency
-  database::ActiveLocation active;    // blank when there is none
-  database::DriveMap drives;          // drive letters to directories, the current drive
+  ui::ColourTable colours;              // the 16 colour roles (/B: the monochrome set)
+  ConfigRecord config;                  // the live communication parameters
+  HelpFile help;                        // the help text in memory, with the default frequency
+  database::ActiveLocation active;      // blank when there is none
+  database::DriveMap drives;            // drive letters to directories, the current drive
   database::FreeSpaceProbe free_space;  // free bytes of a drive (Disk Free Space)
   RunState run;
   EventRequest last_event_request;

@@ -35,21 +35,24 @@ class ProgramRun {
     directory = fs::path(::testing::TempDir()) / ("shell_run_" + std::string(name));
     fs::remove_all(directory);
     fs::create_directories(directory);
-    if (with_help_file) fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", directory / "433QVR.HLP");
+    if (with_help_file)
+      fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", directory / "433QVR.HLP");
     start_ = start;
     environment.program_directory = directory;
     environment.text_screen = &text_screen;
     environment.error_output = &errors;
     environment.free_memory = [this] { return free_memory_bytes; };
     environment.free_space = [this](const fs::path&) { return free_disk_bytes; };
-    environment.run_outside_command = [this](std::string_view command) { commands.emplace_back(command); };
+    environment.run_outside_command = [this](std::string_view command) {
+      commands.emplace_back(command);
+    };
     environment.make_console = [this]() -> Result<std::unique_ptr<platform::Console>> {
       auto clock = std::make_unique<platform::VirtualClock>(start_);
       clock_ = clock.get();
       auto input = std::make_unique<ForwardingInput>(script);
       script.set_clock(clock_);
-      auto made = std::make_unique<platform::Console>(std::move(clock), std::move(input),
-                                                      std::make_unique<platform::HeadlessPresenter>());
+      auto made = std::make_unique<platform::Console>(
+          std::move(clock), std::move(input), std::make_unique<platform::HeadlessPresenter>());
       console = made.get();
       return made;
     };

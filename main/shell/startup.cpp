@@ -62,15 +62,18 @@ int run_main_program(std::string_view command_line, ProgramEnvironment& environm
   // 1. Only the launcher starts the program.
   const CommandLine switches = parse_command_line(command_line);
   if (!switches.driver_present) {
-    if (environment.text_screen != nullptr) *environment.text_screen << kStartWithLauncherText << '\n';
+    if (environment.text_screen != nullptr)
+      *environment.text_screen << kStartWithLauncherText << '\n';
     remove_plot_cache_files(directory);
     return 0;
   }
   if (environment.install_driver) environment.install_driver();
-  for (const std::string& problem : environment.settings.problems()) report(environment.error_output, problem);
+  for (const std::string& problem : environment.settings.problems())
+    report(environment.error_output, problem);
 
   // 2. The colour set.
-  const ui::ColourSet colour_set = switches.monochrome ? ui::ColourSet::Monochrome : ui::ColourSet::Colour;
+  const ui::ColourSet colour_set =
+      switches.monochrome ? ui::ColourSet::Monochrome : ui::ColourSet::Colour;
   RunState run;
 
   // 3. The default frequency into the help file.
@@ -87,8 +90,9 @@ int run_main_program(std::string_view command_line, ProgramEnvironment& environm
 
   // 6. The printer setup is loaded into the driver once printer descriptions exist. Then the
   // start-up screen, the menu toolkit and the mouse.
-  auto made = environment.make_console ? environment.make_console()
-                                       : Result<std::unique_ptr<platform::Console>>(make_error("no console"));
+  auto made = environment.make_console
+                  ? environment.make_console()
+                  : Result<std::unique_ptr<platform::Console>>(make_error("no console"));
   if (!made) {
     report(environment.error_output, made.error());
     remove_plot_cache_files(directory);
@@ -122,7 +126,8 @@ int run_main_program(std::string_view command_line, ProgramEnvironment& environm
   }
 
   // 10. The menu bar, the status line and its clock, F1, and the main loop.
-  platform::ImageDiskette diskette = platform::ImageDiskette::from_settings(environment.settings.lookup());
+  platform::ImageDiskette diskette =
+      platform::ImageDiskette::from_settings(environment.settings.lookup());
   database::LocationDatabase database(database::LocationPaths(directory), environment.free_space);
   StatusLine status_line(console.display(), console.clock());
   const ui::ColourTable colours = ui::ColourTable::for_set(colour_set);

@@ -30,7 +30,8 @@ inline constexpr std::string_view kCacheDataFileName = "CACHE.DAT";
 inline constexpr std::string_view kCacheIdFileName = "CACHE.ID";
 inline constexpr std::string_view kStartCommand = "PX";
 inline constexpr const char* kLowMemoryText =
-    "W A R N I N G  !|To less free DOS-memory, some parts of |program may fail to allocate memory !";
+    "W A R N I N G  !|To less free DOS-memory, some parts of |program may fail to allocate memory "
+    "!";
 
 // What the program takes from its surroundings. The program fills it from the real system;
 // tests give their own.

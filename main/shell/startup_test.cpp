@@ -59,7 +59,9 @@ TEST(StartUp, FirstStartCreatesTheConfigFileRunsPxAndExitRemovesThePlotCache) {
     write_bytes(run.directory / "CACHE.ID", "id");
   });
   std::vector<std::string> driver_events;
-  run.environment.install_driver = [&] { driver_events.push_back(run.console == nullptr ? "installed" : "late"); };
+  run.environment.install_driver = [&] {
+    driver_events.push_back(run.console == nullptr ? "installed" : "late");
+  };
   run.environment.remove_driver = [&] { driver_events.push_back("removed"); };
 
   EXPECT_EQ(run.run("/PDLOAD"), 0);
@@ -83,22 +85,26 @@ TEST(StartUp, FrequencySwitchWritesTheHelpFileOnlyInsideItsRange) {
     const char* stored;
   };
   const Case cases[] = {
-      {"/PDLOAD /F:50", " 500"},   {"/PDLOAD /F:60", " 600"}, {"/PDLOAD /F:59.95", " 599"},
+      {"/PDLOAD /F:50", " 500"},   {"/PDLOAD /F:60", " 600"},   {"/PDLOAD /F:59.95", " 599"},
       {"/PDLOAD /F:44.9", " 550"}, {"/PDLOAD /F:65.1", " 550"}, {"/PDLOAD /F:abc", " 550"},
   };
   for (const Case& c : cases) {
     ProgramRun run("frequency");
-    std::fstream help(run.directory / "433QVR.HLP", std::ios::binary | std::ios::in | std::ios::out);
+    std::fstream help(run.directory / "433QVR.HLP",
+                      std::ios::binary | std::ios::in | std::ios::out);
     help.seekp(kFrequencyFieldOffset);
     help.write(" 550", 4);
     help.close();
     std::optional<int> in_memory;
-    run.environment.wire_state = [&](ShellState& state) { in_memory = state.help.default_frequency_tenths(); };
+    run.environment.wire_state = [&](ShellState& state) {
+      in_memory = state.help.default_frequency_tenths();
+    };
 
     run.run(c.line);
 
     EXPECT_EQ(frequency_field_of(run.directory / "433QVR.HLP"), c.stored) << c.line;
-    EXPECT_EQ(in_memory, std::stoi(c.stored)) << c.line << ": the help text is loaded after the switch";
+    EXPECT_EQ(in_memory, std::stoi(c.stored))
+        << c.line << ": the help text is loaded after the switch";
   }
 }
 
@@ -116,7 +122,8 @@ TEST(StartUp, LowerCaseSwitchesAreFoundAndGiveTheMonochromeSet) {
     EXPECT_EQ(bar, ui::theme_for(set).menu_bar) << line;
     EXPECT_EQ(table, set) << line;
   }
-  EXPECT_NE(ui::theme_for(ui::ColourSet::Monochrome).menu_bar, ui::theme_for(ui::ColourSet::Colour).menu_bar);
+  EXPECT_NE(ui::theme_for(ui::ColourSet::Monochrome).menu_bar,
+            ui::theme_for(ui::ColourSet::Colour).menu_bar);
 }
 
 TEST(StartUp, MissingOrDamagedHelpFileShowsItsAlertAndEndsTheProgram) {
@@ -126,13 +133,16 @@ TEST(StartUp, MissingOrDamagedHelpFileShowsItsAlertAndEndsTheProgram) {
     if (content != nullptr) write_bytes(run.directory / "433QVR.HLP", content);
     std::string alert_row;
     bool waited_after_alert = false;
-    run.script.then([&] { alert_row = run.row(12); }).key(keys::kSpace).then([&] { waited_after_alert = true; });
+    run.script.then([&] { alert_row = run.row(12); }).key(keys::kSpace).then([&] {
+      waited_after_alert = true;
+    });
 
     EXPECT_EQ(run.run("/PDLOAD"), 0);
 
     EXPECT_TRUE(contains(alert_row, "File 433QVR.HLP damaged/missing.")) << alert_row;
     EXPECT_FALSE(waited_after_alert) << "the program ends after the alert";
-    EXPECT_EQ(fs::exists(run.directory / "433QVR.HLP"), content != nullptr) << "no empty file left behind";
+    EXPECT_EQ(fs::exists(run.directory / "433QVR.HLP"), content != nullptr)
+        << "no empty file left behind";
   }
 }
 
@@ -177,7 +187,8 @@ TEST(DriveMap, DirectoriesAndMissingPathsAreDrivesImageFilesAreNot) {
   fs::remove_all(directory);
   fs::create_directories(directory / "backup");
   write_bytes(directory / "disk.img", "image");
-  platform::Settings settings = platform::Settings::parse("A:=disk.img\nB:=backup\nD:=not_there\nCURRENT=b");
+  platform::Settings settings =
+      platform::Settings::parse("A:=disk.img\nB:=backup\nD:=not_there\nCURRENT=b");
   settings.resolve_drive_paths(directory);
 
   const database::DriveMap drives = drive_map_from(settings);

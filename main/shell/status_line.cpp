@@ -75,8 +75,8 @@ void StatusLine::write_date() {
 
 void StatusLine::write_time() {
   const bool graphics = display_.mode() == platform::VideoMode::Graphics;
-  std::string time = session_running_ ? session_.text()
-                                      : time_text_seconds(clock_.time_of_day_hundredths());
+  std::string time =
+      session_running_ ? session_.text() : time_text_seconds(clock_.time_of_day_hundredths());
   write_field(graphics, graphics ? kTimeColumn - 1 : kTimeColumn, time);
 }
 

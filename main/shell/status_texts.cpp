@@ -18,7 +18,8 @@ std::string status_date_text(int year, int month, int day) {
   std::string day_text = std::to_string(day);
   if (day_text.size() < 2) day_text = "0" + day_text;
   const char* month_name = month >= 1 && month <= 12 ? kMonths[month - 1] : "???";
-  return std::string(kDays[weekday]) + " " + day_text + " " + month_name + " " + std::to_string(year);
+  return std::string(kDays[weekday]) + " " + day_text + " " + month_name + " " +
+         std::to_string(year);
 }
 
 std::string SessionClock::text() const { return time_text_seconds(seconds_ * 100); }

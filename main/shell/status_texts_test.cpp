@@ -25,8 +25,10 @@ TEST(SessionClock, CountsAndWrapsAfterSixHours) {
 }
 
 TEST(DiskFree, UnitsAndCutDecimals) {
-  EXPECT_EQ(disk_free_text('C', 5000000, 600000), "|Drive C: has 4.88 Meg free|Free DOS RAM is 600000 Bytes");
-  EXPECT_EQ(disk_free_text('C', 500000, 600000), "|Drive C: has 488.28 Kb free|Free DOS RAM is 600000 Bytes");
+  EXPECT_EQ(disk_free_text('C', 5000000, 600000),
+            "|Drive C: has 4.88 Meg free|Free DOS RAM is 600000 Bytes");
+  EXPECT_EQ(disk_free_text('C', 500000, 600000),
+            "|Drive C: has 488.28 Kb free|Free DOS RAM is 600000 Bytes");
   EXPECT_EQ(disk_free_text('D', 1024000, 1), "|Drive D: has 1 Meg free|Free DOS RAM is 1 Bytes");
   EXPECT_EQ(disk_free_text('C', 0, 0), "|Drive C: has 0 Kb free|Free DOS RAM is 0 Bytes");
 }

@@ -52,7 +52,8 @@ int alert(Context& context, std::string_view message, const AlertOptions& option
   std::vector<std::string> lines = alert_lines(message);
   // The last line holds the buttons; text that would reach it is cut.
   int text_lines = std::min(static_cast<int>(lines.size()), std::max(1, window.lines() - 1));
-  for (int i = 0; i < text_lines; ++i) window.centred_text(i + 1, lines[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < text_lines; ++i)
+    window.centred_text(i + 1, lines[static_cast<std::size_t>(i)]);
 
   // Spread the buttons: equal gaps before, between and after them.
   int count = static_cast<int>(buttons.size());

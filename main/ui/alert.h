@@ -20,10 +20,10 @@ namespace qvr::ui {
 inline constexpr std::string_view kPressSpaceBar = "Press space bar";
 
 struct AlertOptions {
-  std::optional<Rect> where = {};        // inside rows and columns; none: centred
-  std::vector<std::string> buttons = {}; // none: the single "Press space bar"
-  bool beep = true;                      // beep before showing it
-  int default_button = 1;                // 1-based; it also starts with the focus
+  std::optional<Rect> where = {};         // inside rows and columns; none: centred
+  std::vector<std::string> buttons = {};  // none: the single "Press space bar"
+  bool beep = true;                       // beep before showing it
+  int default_button = 1;                 // 1-based; it also starts with the focus
 };
 
 // Shows the alert until a button is chosen. Returns the button's 1-based position among the

@@ -104,13 +104,43 @@ TEST(ListDialogRun, PreselectionKeysAndDoubleClick) {
   // are screen rows 10 to 14 and line 3 (the preselection) is on row 12.
   const std::vector<Case> cases = {
       {"enter takes the preselection", [](ScriptedInput& in) { in.key(keys::kEnter); }, 3},
-      {"down and up", [](ScriptedInput& in) { in.keys({keys::kDown, keys::kDown, keys::kUp, keys::kEnter}); }, 4},
-      {"page down", [](ScriptedInput& in) { in.keys({keys::kPageDown, keys::kEnter}); }, 7},
-      {"end, then up stops at the top", [](ScriptedInput& in) { in.keys({keys::kEnd, keys::kHome, keys::kUp, keys::kEnter}); }, 1},
-      {"esc", [](ScriptedInput& in) { in.keys({keys::kDown, keys::kEsc}); }, 0},
-      {"double click", [](ScriptedInput& in) { in.click(12, 20); in.click(12, 20); }, 3},
-      {"click then OK by tab", [](ScriptedInput& in) { in.click(13, 20); in.keys({keys::kTab, keys::kEnter}); }, 4},
-      {"cancel button", [](ScriptedInput& in) { in.keys({keys::kTab, keys::kTab, keys::kEnter}); }, 0},
+      {"down and up",
+       [](ScriptedInput& in) {
+         in.keys({keys::kDown, keys::kDown, keys::kUp, keys::kEnter});
+       },
+       4},
+      {"page down",
+       [](ScriptedInput& in) {
+         in.keys({keys::kPageDown, keys::kEnter});
+       },
+       7},
+      {"end, then up stops at the top",
+       [](ScriptedInput& in) {
+         in.keys({keys::kEnd, keys::kHome, keys::kUp, keys::kEnter});
+       },
+       1},
+      {"esc",
+       [](ScriptedInput& in) {
+         in.keys({keys::kDown, keys::kEsc});
+       },
+       0},
+      {"double click",
+       [](ScriptedInput& in) {
+         in.click(12, 20);
+         in.click(12, 20);
+       },
+       3},
+      {"click then OK by tab",
+       [](ScriptedInput& in) {
+         in.click(13, 20);
+         in.keys({keys::kTab, keys::kEnter});
+       },
+       4},
+      {"cancel button",
+       [](ScriptedInput& in) {
+         in.keys({keys::kTab, keys::kTab, keys::kEnter});
+       },
+       0},
   };
   for (const Case& c : cases) {
     ScriptedInput input;

@@ -48,8 +48,7 @@ void Canvas::frame(const Rect& area, FrameStyle style, std::uint8_t attribute,
   put(area.row2, area.column2, dbl ? box::kDoubleBottomRight : box::kBottomRight, attribute);
   if (!title.empty()) {
     int width = static_cast<int>(title.size());
-    int column = title_column > 0 ? title_column
-                                  : area.column1 + (area.width() - width) / 2;
+    int column = title_column > 0 ? title_column : area.column1 + (area.width() - width) / 2;
     text(area.row1, column, title, title_attribute ? title_attribute : attribute);
   }
 }

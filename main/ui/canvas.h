@@ -27,7 +27,8 @@ inline constexpr std::uint8_t kArrowUp = 0x18, kArrowDown = 0x19, kBullet = 0x07
 // Draws on a TextBuffer, never outside the clip rectangle (which itself is cut to the screen).
 class Canvas {
  public:
-  Canvas(platform::TextBuffer& screen, Rect clip) : screen_(screen), clip_(clip.intersected(kWholeScreen)) {}
+  Canvas(platform::TextBuffer& screen, Rect clip)
+      : screen_(screen), clip_(clip.intersected(kWholeScreen)) {}
 
   platform::TextBuffer& screen() { return screen_; }
   const Rect& clip() const { return clip_; }
@@ -41,8 +42,7 @@ class Canvas {
   // A frame on the outline of area, with an optional title drawn over its top line at
   // title_column (0: centred).
   void frame(const Rect& area, FrameStyle style, std::uint8_t attribute,
-             std::string_view title = {}, int title_column = 0,
-             std::uint8_t title_attribute = 0);
+             std::string_view title = {}, int title_column = 0, std::uint8_t title_attribute = 0);
   // Darkens the cells a window of outline `area` shades: two columns at its right, one row
   // below it, offset by one row and two columns. Characters stay, attributes change.
   void shadow(const Rect& area, std::uint8_t attribute);

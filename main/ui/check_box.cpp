@@ -11,7 +11,9 @@ void CheckBox::draw(bool focused) {
   int col = window_.column(column_);
   window_.canvas().text(row, col, checked_ ? "[X] " : "[ ] ", c.body);
   window_.canvas().text(row, col + 4, label_,
-                        !enabled_ ? c.disabled : focused ? c.option_focused : c.body);
+                        !enabled_ ? c.disabled
+                        : focused ? c.option_focused
+                                  : c.body);
 }
 
 Reaction CheckBox::key(int code) {

@@ -36,8 +36,7 @@ std::optional<platform::InputEvent> Context::wait_event(double timeout_seconds) 
     // Nothing to wake up for: block until input comes (a queue or script that has run dry
     // answers such a wait with Quit).
     for (;;) {
-      std::optional<InputEvent> event =
-          input_.wait_event(std::numeric_limits<double>::infinity());
+      std::optional<InputEvent> event = input_.wait_event(std::numeric_limits<double>::infinity());
       if (!event) continue;
       if (event->kind == InputKind::Quit) quit_requested_ = true;
       return event;

@@ -23,7 +23,7 @@ struct Reaction {
     ActivateDefault,  // as Enter: the default button
     FocusNext,
     FocusPrevious,
-    FocusTo,          // move the focus to `target`
+    FocusTo,  // move the focus to `target`
   };
   Kind kind = Kind::Ignored;
   Control* target = nullptr;

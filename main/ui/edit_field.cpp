@@ -54,7 +54,8 @@ void EditField::draw(bool focused) {
   for (int i = 0; i < visible_width_; ++i) {
     int index = first_shown_ + i;
     bool inside = index < static_cast<int>(text_.size());
-    std::uint8_t ch = inside ? static_cast<std::uint8_t>(text_[static_cast<std::size_t>(index)]) : ' ';
+    std::uint8_t ch =
+        inside ? static_cast<std::uint8_t>(text_[static_cast<std::size_t>(index)]) : ' ';
     window_.canvas().put(row, col + i, ch, highlight && inside ? c.field_selected : c.field);
   }
 }
@@ -138,7 +139,8 @@ Reaction EditField::click(int, int column, bool) {
 }
 
 std::optional<CursorSpot> EditField::cursor() const {
-  return CursorSpot{window_.row(line_), window_.column(column_) + std::min(point_ - first_shown_, visible_width_ - 1)};
+  return CursorSpot{window_.row(line_),
+                    window_.column(column_) + std::min(point_ - first_shown_, visible_width_ - 1)};
 }
 
 }  // namespace qvr::ui

@@ -18,7 +18,9 @@ struct FieldFixture : ::testing::Test {
   ScriptedInput input;
   Context ui{screen, input};
   int beeps = 0;
-  FieldFixture() { ui.on_beep = [this] { ++beeps; }; }
+  FieldFixture() {
+    ui.on_beep = [this] { ++beeps; };
+  }
 
   // Runs a dialog holding the field until the script is used up (Quit ends it).
   std::string edit(std::string_view start, int max_length, const std::vector<int>& codes,

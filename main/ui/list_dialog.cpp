@@ -15,7 +15,8 @@ int choose_from_list(Context& context, const ListDialog& dialog) {
   lines = std::clamp(lines, 1, 16);
   // Lines are never cut while the screen has room for them.
   int width = dialog.width;
-  for (const std::string& item : dialog.items) width = std::max(width, static_cast<int>(item.size()));
+  for (const std::string& item : dialog.items)
+    width = std::max(width, static_cast<int>(item.size()));
   width = std::clamp(width, 10, 70);
   // Inside: the list's frame (lines + 2 high; the text with a blank each side and the
   // frame, width + 4 wide) one column in, a blank line and the button line.

@@ -12,7 +12,7 @@
 namespace qvr::ui {
 
 struct ListDialog {
-  std::string title = {};          // shown in the window's top frame
+  std::string title = {};  // shown in the window's top frame
   std::vector<std::string> items = {};
   int width = 59;                  // columns for the lines (wider when a line is longer)
   int preselected = 1;             // 1-based

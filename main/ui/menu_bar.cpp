@@ -56,7 +56,8 @@ int MenuBar::title_column(int menu) const {
 Rect MenuBar::pull_down_outline(int menu) const {
   const Menu& m = menus_[static_cast<std::size_t>(menu - 1)];
   int longest = 0;
-  for (const MenuItem& item : m.items) longest = std::max(longest, static_cast<int>(item.text.size()));
+  for (const MenuItem& item : m.items)
+    longest = std::max(longest, static_cast<int>(item.text.size()));
   int left = title_column(menu) - 1;
   int right = left + longest + 3;  // frame, blank, text, blank, frame
   // Keep the frame and its shadow on the screen.
@@ -177,7 +178,8 @@ std::optional<MenuChoice> MenuBar::open(int menu) {
     auto choose_letter = [&](char letter) {
       for (int i = 1; i <= count && !choice; ++i) {
         const MenuItem& it = m.items[static_cast<std::size_t>(i - 1)];
-        if (!it.separator() && it.enabled && hot_letter(it.text, it.hot_position) == upper(letter)) {
+        if (!it.separator() && it.enabled &&
+            hot_letter(it.text, it.hot_position) == upper(letter)) {
           choose(i);
         }
       }
@@ -222,10 +224,11 @@ std::optional<MenuChoice> MenuBar::open(int menu) {
         case InputKind::MouseMove: {
           int r = event->text_row();
           int c = event->text_column();
-          bool in_items = r > outline.row1 && r < outline.row2 && c > outline.column1 &&
-                          c < outline.column2;
+          bool in_items =
+              r > outline.row1 && r < outline.row2 && c > outline.column1 && c < outline.column2;
           if (event->kind == InputKind::MouseMove) {
-            if (in_items && first_selectable(current, r - outline.row1 - 1, +1) == r - outline.row1) {
+            if (in_items &&
+                first_selectable(current, r - outline.row1 - 1, +1) == r - outline.row1) {
               selected = r - outline.row1;
             }
             break;
@@ -233,8 +236,10 @@ std::optional<MenuChoice> MenuBar::open(int menu) {
           if (in_items) {
             choose(r - outline.row1);
           } else if (int other = menu_at(r, c); other != 0) {
-            if (other == current) close = true;
-            else next_menu = other;
+            if (other == current)
+              close = true;
+            else
+              next_menu = other;
           } else if (!outline.contains(r, c)) {
             close = true;
             if (on_right_text(r, c)) {

@@ -24,8 +24,8 @@
 namespace qvr::ui {
 
 struct MenuItem {
-  std::string text;       // "-" for a separator line
-  int hot_position = 0;   // 1-based position of the hot letter in text; 0: none
+  std::string text;      // "-" for a separator line
+  int hot_position = 0;  // 1-based position of the hot letter in text; 0: none
   bool enabled = true;
   bool separator() const { return text == "-"; }
 };

@@ -16,15 +16,31 @@ using testing::ScriptedInput;
 // The program's main menu bar, as its tables give it.
 std::vector<Menu> main_menus() {
   return {
-      {"Locations", 1,
-       {{"Select Active Location", 1}, {"-"}, {"Backup Location", 1}, {"Restore Location", 1},
-        {"Rename Location", 3}, {"Delete Location", 1}, {"-"}, {"Location Size", 1}}},
+      {"Locations",
+       1,
+       {{"Select Active Location", 1},
+        {"-"},
+        {"Backup Location", 1},
+        {"Restore Location", 1},
+        {"Rename Location", 3},
+        {"Delete Location", 1},
+        {"-"},
+        {"Location Size", 1}}},
       {"Summaries", 1, {{"RMS/Impulse Plot", 1}, {"Frequency Plot", 1}, {"Sensor Plot", 1}}},
-      {"Events", 1,
-       {{"View By Number", 9}, {"View By Date And Time", 9}, {"-"}, {"Change Default Frequency", 1}}},
+      {"Events",
+       1,
+       {{"View By Number", 9},
+        {"View By Date And Time", 9},
+        {"-"},
+        {"Change Default Frequency", 1}}},
       {"Disk", 1, {{"Read 433 Data Disk", 6}, {"-"}, {"Disk Free Space", 6}}},
-      {"Communications", 1,
-       {{"Modem Connection", 1}, {"Direct Connection", 1}, {"-"}, {"Change Parameters", 1}, {"-"},
+      {"Communications",
+       1,
+       {{"Modem Connection", 1},
+        {"Direct Connection", 1},
+        {"-"},
+        {"Change Parameters", 1},
+        {"-"},
         {"Printer Setup", 1}}},
       {"Exit", 1, {{"Yes: Confirm", 1}, {"No: Cancel", 1}}},
   };
@@ -64,7 +80,7 @@ TEST_F(MenuFixture, PulledDownMenuShowsFrameSeparatorsHotLettersAndRestoresOnEsc
   EXPECT_EQ(s.row_text(1).substr(69, 9), "Help = F1");
   EXPECT_EQ(s.cell(1, 3).attribute, t.menu_selected_hot);  // L of the open title
   EXPECT_EQ(s.cell(1, 4).attribute, t.menu_selected);
-  EXPECT_EQ(s.cell(1, 15).attribute, t.menu_bar_hot);      // S of Summaries
+  EXPECT_EQ(s.cell(1, 15).attribute, t.menu_bar_hot);  // S of Summaries
   EXPECT_EQ(s.cell(1, 16).attribute, t.menu_bar);
 
   // Frame from row 2 to 11, columns 2 to 27 (the longest item and a blank each side).
@@ -107,15 +123,19 @@ struct KeyCase {
 
 TEST_F(MenuFixture, KeyboardChoosesByArrowsHotLettersAndNumbersItemsWithSeparators) {
   const std::vector<KeyCase> cases = {
-      {"down skips separator", {keys::alt_letter('L'), keys::kDown, keys::kEnter}, MenuChoice{1, 3}},
+      {"down skips separator",
+       {keys::alt_letter('L'), keys::kDown, keys::kEnter},
+       MenuChoice{1, 3}},
       {"up wraps to last", {keys::alt_letter('L'), keys::kUp, keys::kEnter}, MenuChoice{1, 8}},
       {"hot letter inside text", {keys::alt_letter('E'), 'd'}, MenuChoice{3, 2}},
       {"hot letter with Alt", {keys::alt_letter('E'), keys::alt_letter('N')}, MenuChoice{3, 1}},
       {"third letter hot", {keys::alt_letter('L'), 'N'}, MenuChoice{1, 5}},
       {"F10 then right", {keys::kF10, keys::kRight, keys::kRight, keys::kEnter}, MenuChoice{3, 1}},
-      {"left wraps to last menu", {keys::alt_letter('L'), keys::kLeft, keys::kDown, keys::kEnter},
+      {"left wraps to last menu",
+       {keys::alt_letter('L'), keys::kLeft, keys::kDown, keys::kEnter},
        MenuChoice{6, 2}},
-      {"Alt of another title switches", {keys::alt_letter('L'), keys::alt_letter('D'), keys::kEnter},
+      {"Alt of another title switches",
+       {keys::alt_letter('L'), keys::alt_letter('D'), keys::kEnter},
        MenuChoice{4, 1}},
       {"end and home", {keys::alt_letter('C'), keys::kEnd, keys::kEnter}, MenuChoice{5, 6}},
       {"esc closes", {keys::alt_letter('S'), keys::kDown, keys::kEsc}, std::nullopt},

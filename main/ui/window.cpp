@@ -97,9 +97,8 @@ int Window::wrapped_text(int line, int column, std::string_view text) {
 void Window::frame(int line1, int column1, int line2, int column2, std::string_view title,
                    int title_column, FrameStyle style) {
   if (!open_) return;
-  canvas_.frame({row(line1), column(column1), row(line2), column(column2)}, style,
-                colours().box, title, title_column > 0 ? column(title_column) : 0,
-                colours().box);
+  canvas_.frame({row(line1), column(column1), row(line2), column(column2)}, style, colours().box,
+                title, title_column > 0 ? column(title_column) : 0, colours().box);
 }
 
 template <typename T, typename... Args>

@@ -44,7 +44,8 @@ struct WindowStyle {
 
 // How a dialog's run ended.
 struct RunResult {
-  Control* control = nullptr;  // the push button chosen or the list box picked from; null: cancelled
+  Control* control =
+      nullptr;  // the push button chosen or the list box picked from; null: cancelled
 
   bool cancelled() const { return control == nullptr; }
   bool is(const Control& c) const { return control == &c; }
@@ -151,8 +152,8 @@ class Window {
   Rect inside_;
   Rect outline_;
   WindowStyle style_;
-  Canvas canvas_;        // cut to the frame: controls and frames
-  Canvas inside_canvas_; // cut to the inside: text
+  Canvas canvas_;         // cut to the frame: controls and frames
+  Canvas inside_canvas_;  // cut to the inside: text
   SavedArea saved_;
   bool open_ = true;
   std::vector<std::unique_ptr<Control>> controls_;

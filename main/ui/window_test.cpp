@@ -25,8 +25,9 @@ struct WindowFixture : ::testing::Test {
     // A screen where every cell differs, so a restore that misses or shifts a cell shows.
     for (int r = 1; r <= 25; ++r) {
       for (int c = 1; c <= 80; ++c) {
-        screen.set_cell(r, c, {static_cast<std::uint8_t>('A' + (r * 7 + c) % 26),
-                               static_cast<std::uint8_t>((r + c) % 128)});
+        screen.set_cell(r, c,
+                        {static_cast<std::uint8_t>('A' + (r * 7 + c) % 26),
+                         static_cast<std::uint8_t>((r + c) % 128)});
       }
     }
     screen.set_cursor(3, 9);
@@ -49,7 +50,7 @@ TEST_F(WindowFixture, WindowFramesItsInsideCastsAShadowAndRestoresWhatItCovered)
     EXPECT_EQ(screen.row_text(9).substr(35, 7), " Title ");
     EXPECT_EQ(screen.row_text(11).substr(15, 18), "Enter event number");
     EXPECT_EQ(screen.cell(11, 16).attribute, c.body);
-    EXPECT_EQ(screen.cell(10, 57).character, box::kTopLeft);   // frame (1,44)
+    EXPECT_EQ(screen.cell(10, 57).character, box::kTopLeft);      // frame (1,44)
     EXPECT_EQ(screen.cell(12, 64).character, box::kBottomRight);  // to (3,51)
     // Shadow: right of the frame from the second row, and below it from the third column.
     EXPECT_EQ(screen.cell(10, 67).attribute, ui.theme().shadow);
@@ -65,7 +66,8 @@ TEST_F(WindowFixture, WindowFramesItsInsideCastsAShadowAndRestoresWhatItCovered)
     EXPECT_EQ(screen.cell(10, 66).character, box::kDoubleVertical);
   }
   for (int r = 1; r <= 25; ++r) {
-    for (int c2 = 1; c2 <= 80; ++c2) ASSERT_EQ(screen.cell(r, c2), before.cell(r, c2)) << r << "," << c2;
+    for (int c2 = 1; c2 <= 80; ++c2)
+      ASSERT_EQ(screen.cell(r, c2), before.cell(r, c2)) << r << "," << c2;
   }
   EXPECT_EQ(screen.cursor_row(), 3);
   EXPECT_EQ(screen.cursor_column(), 9);
@@ -75,9 +77,7 @@ TEST_F(WindowFixture, NestedWindowsRestoreInTurn) {
   platform::TextBuffer before = screen;
   Window outer(ui, {5, 5, 15, 60}, "Outer");
   platform::TextBuffer with_outer = screen;
-  {
-    Window inner(ui, {8, 20, 12, 70}, "Inner");
-  }
+  { Window inner(ui, {8, 20, 12, 70}, "Inner"); }
   EXPECT_EQ(screen.dump(), with_outer.dump());
   outer.close();
   outer.text(1, 1, "ignored after close");
@@ -109,16 +109,51 @@ TEST_F(WindowFixture, TabOrderEnterEscAndClicksEndTheDialog) {
     Ends expected;
   };
   const std::vector<Case> cases = {
-      {"enter in field takes the default", [](ScriptedInput& in) { in.text("7"); in.key(keys::kEnter); }, View},
-      {"tab to view, enter", [](ScriptedInput& in) { in.keys({keys::kTab, keys::kEnter}); }, View},
-      {"tab tab to cancel, enter", [](ScriptedInput& in) { in.keys({keys::kTab, keys::kTab, keys::kEnter}); }, Cancel},
-      {"tab wraps round to the field", [](ScriptedInput& in) { in.keys({keys::kTab, keys::kTab, keys::kTab, keys::kEnter}); }, View},
-      {"shift-tab goes back to cancel", [](ScriptedInput& in) { in.keys({keys::kShiftTab, keys::kSpace}); }, Cancel},
-      {"esc cancels", [](ScriptedInput& in) { in.keys({'5', keys::kEsc}); }, Cancelled},
+      {"enter in field takes the default",
+       [](ScriptedInput& in) {
+         in.text("7");
+         in.key(keys::kEnter);
+       },
+       View},
+      {"tab to view, enter",
+       [](ScriptedInput& in) {
+         in.keys({keys::kTab, keys::kEnter});
+       },
+       View},
+      {"tab tab to cancel, enter",
+       [](ScriptedInput& in) {
+         in.keys({keys::kTab, keys::kTab, keys::kEnter});
+       },
+       Cancel},
+      {"tab wraps round to the field",
+       [](ScriptedInput& in) {
+         in.keys({keys::kTab, keys::kTab, keys::kTab, keys::kEnter});
+       },
+       View},
+      {"shift-tab goes back to cancel",
+       [](ScriptedInput& in) {
+         in.keys({keys::kShiftTab, keys::kSpace});
+       },
+       Cancel},
+      {"esc cancels",
+       [](ScriptedInput& in) {
+         in.keys({'5', keys::kEsc});
+       },
+       Cancelled},
       {"right click cancels", [](ScriptedInput& in) { in.right_click(1, 1); }, Cancelled},
       {"click on cancel", [](ScriptedInput& in) { in.click(14, 14 + 40 + 3); }, Cancel},
-      {"click beside cancel does nothing; then view", [](ScriptedInput& in) { in.click(14, 14 + 40 + 10); in.click(14, 16); }, View},
-      {"quit cancels", [](ScriptedInput& in) { in.quit(); in.key(keys::kEnter); }, Cancelled},
+      {"click beside cancel does nothing; then view",
+       [](ScriptedInput& in) {
+         in.click(14, 14 + 40 + 10);
+         in.click(14, 16);
+       },
+       View},
+      {"quit cancels",
+       [](ScriptedInput& in) {
+         in.quit();
+         in.key(keys::kEnter);
+       },
+       Cancelled},
   };
   for (const Case& c : cases) {
     ScriptedInput script;

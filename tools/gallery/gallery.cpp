@@ -16,8 +16,12 @@ using ui::Menu;
 
 std::vector<Menu> gallery_menus() {
   return {
-      {"Controls", 1,
-       {{"Dialog With Every Control", 1}, {"List Window", 1}, {"-"}, {"Disabled Item", 1, false},
+      {"Controls",
+       1,
+       {{"Dialog With Every Control", 1},
+        {"List Window", 1},
+        {"-"},
+        {"Disabled Item", 1, false},
         {"Status Window", 1}}},
       {"Alerts", 1, {{"One Button", 1}, {"Two Buttons", 1}, {"-"}, {"Report Of Several Lines", 1}}},
       {"Pictures", 1, {{"Graphics Test Picture", 1}}},
@@ -30,8 +34,7 @@ void draw_desktop(ui::Context& ui, ui::MenuBar& bar) {
   platform::TextBuffer& s = ui.screen();
   s.fill(2, 1, 24, 80, 0xB1, ui.theme().desktop);
   s.fill(25, 1, 25, 80, ' ', ui.theme().menu_bar);
-  s.write(25, 23, "Toolkit gallery: Alt + hot letter, F10 or a click",
-          ui.theme().menu_bar);
+  s.write(25, 23, "Toolkit gallery: Alt + hot letter, F10 or a click", ui.theme().menu_bar);
   bar.draw();
 }
 
@@ -99,8 +102,8 @@ void every_control_dialog(ui::Context& ui) {
     summary = std::string(result.is(list) ? "A list line was picked." : "Ok was chosen.") +
               "|Baud button" + std::to_string(baud.selected()) + ", port COM" +
               std::to_string(port.selected()) + (save.checked() ? ", save" : ", no save") +
-              "|Number " + number.text() + ", name " + name.text() + "|Line" +
-              " " + std::to_string(list.selected()) + " of the list";
+              "|Number " + number.text() + ", name " + name.text() + "|Line" + " " +
+              std::to_string(list.selected()) + " of the list";
   }
   w.close();
   ui::AlertOptions options;
@@ -113,8 +116,8 @@ void list_window(ui::Context& ui) {
   dialog.title = "L O C A T I O N S";
   for (int i = 1; i <= 30; ++i) {
     char line[80];
-    std::snprintf(line, sizeof line, "%-42s %s %s", ("Location number " + std::to_string(i)).c_str(),
-                  "12/06/94", "12:00:00");
+    std::snprintf(line, sizeof line, "%-42s %s %s",
+                  ("Location number " + std::to_string(i)).c_str(), "12/06/94", "12:00:00");
     dialog.items.emplace_back(line);
   }
   dialog.preselected = 5;
@@ -166,7 +169,8 @@ void draw_test_picture(platform::DisplayAdapter& display) {
   for (int i = 0; i < 5; ++i) p.line({20, 150 + i * 12}, {300, 150 + i * 12}, 14, styles[i]);
   // A fan of lines and nested boxes.
   for (int i = 0; i <= 16; ++i) p.line({470, 330}, {340 + i * 17, 150}, i % 15 + 1);
-  for (int i = 0; i < 5; ++i) p.box({20 + i * 10, 220 + i * 10}, {300 - i * 10, 330 - i * 10}, 10 + i);
+  for (int i = 0; i < 5; ++i)
+    p.box({20 + i * 10, 220 + i * 10}, {300 - i * 10, 330 - i * 10}, 10 + i);
   p.text(2, 3, "Graphics test picture: 640 x 350, 16 colours, 8 x 14 text cells", 15, 1);
   p.text(24, 3, "Press any key or click to return", 14);
 }
@@ -183,10 +187,18 @@ void run_gallery(ui::Context& ui, platform::DisplayAdapter& display) {
       continue;
     }
     switch (choice->menu * 10 + choice->item) {
-      case 11: every_control_dialog(ui); break;
-      case 12: list_window(ui); break;
-      case 15: status_window(ui); break;
-      case 21: ui::alert(ui, "Invalid Date."); break;
+      case 11:
+        every_control_dialog(ui);
+        break;
+      case 12:
+        list_window(ui);
+        break;
+      case 15:
+        status_window(ui);
+        break;
+      case 21:
+        ui::alert(ui, "Invalid Date.");
+        break;
       case 22: {
         ui::AlertOptions options;
         options.buttons = {"RETRY", "DISCARD DATA"};
@@ -205,11 +217,19 @@ void run_gallery(ui::Context& ui, platform::DisplayAdapter& display) {
                   options);
         break;
       }
-      case 31: show_picture(ui, display); break;
-      case 41: ui.set_colour_set(ui::ColourSet::Colour); break;
-      case 42: ui.set_colour_set(ui::ColourSet::Monochrome); break;
-      case 51: return;
-      default: break;
+      case 31:
+        show_picture(ui, display);
+        break;
+      case 41:
+        ui.set_colour_set(ui::ColourSet::Colour);
+        break;
+      case 42:
+        ui.set_colour_set(ui::ColourSet::Monochrome);
+        break;
+      case 51:
+        return;
+      default:
+        break;
     }
     draw_desktop(ui, bar);
   }

@@ -55,10 +55,12 @@ int build(const fs::path& source_directory, const fs::path& output) {
   std::error_code ec;
   std::vector<fs::path> sources;
   for (const fs::directory_entry& entry : fs::directory_iterator(source_directory, ec)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".txt") sources.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".txt")
+      sources.push_back(entry.path());
   }
   if (ec) {
-    std::fprintf(stderr, "mkhelp: cannot list %s: %s\n", source_directory.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "mkhelp: cannot list %s: %s\n", source_directory.c_str(),
+                 ec.message().c_str());
     return 1;
   }
   std::vector<HelpSourcePage> pages;
@@ -89,7 +91,8 @@ int build(const fs::path& source_directory, const fs::path& output) {
   const fs::path temporary = output.string() + ".tmp";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image->data()), static_cast<std::streamsize>(image->size()));
+    out.write(reinterpret_cast<const char*>(image->data()),
+              static_cast<std::streamsize>(image->size()));
     out.close();
     if (!out) {
       std::fprintf(stderr, "mkhelp: cannot write %s\n", temporary.c_str());

@@ -84,8 +84,8 @@ Result<std::vector<std::uint8_t>> build_imd_image(ByteView flat, int sectors_per
       std::size_t track_at = static_cast<std::size_t>(c) * kCylinderBytes +
                              static_cast<std::size_t>(head) * kTrackBytes;
       for (int s = 0; s < sectors_per_track; ++s) {
-        ByteView sector = flat.sub(track_at + static_cast<std::size_t>(s) * sector_bytes,
-                                   sector_bytes);
+        ByteView sector =
+            flat.sub(track_at + static_cast<std::size_t>(s) * sector_bytes, sector_bytes);
         const std::uint8_t* begin = sector.data();
         bool uniform = std::all_of(begin, begin + sector.size(),
                                    [&](std::uint8_t b) { return b == begin[0]; });

@@ -51,22 +51,22 @@ struct Header {
 };
 
 void write_header(ByteWriter& w, const Scenario& s, const ScenarioEvent& e, const Header& h) {
-  w.be16(static_cast<std::uint16_t>(e.number));  // 0: event number
-  w.u8(h.kind);                                  // 2: flags, kind in bits 0-4
-  w.u8(h.channel_mask);                          // 3: channels of the record
-  w.be32(0);                                     // 4: link, set once all records are placed
-  w.be32(0);                                     // 8
-  w.be32(e.time_hundredths);                     // 12
-  w.be32(e.day);                                 // 16
+  w.be16(static_cast<std::uint16_t>(e.number));     // 0: event number
+  w.u8(h.kind);                                     // 2: flags, kind in bits 0-4
+  w.u8(h.channel_mask);                             // 3: channels of the record
+  w.be32(0);                                        // 4: link, set once all records are placed
+  w.be32(0);                                        // 8
+  w.be32(e.time_hundredths);                        // 12
+  w.be32(e.day);                                    // 16
   for (std::uint16_t word : h.words) w.be16(word);  // 20-27: the kind's words 1-4
-  w.be16(h.word28);                              // 28
-  w.be16(h.setup_word);                          // 30: active setup index
-  w.be16(0);                                     // 32
-  w.be16(h.transition_word);                     // 34
-  for (std::uint8_t b : h.channel_bytes) w.u8(b);  // 36-39: ranges, bit 7 = recorded
-  w.u8(s.firmware);                              // 40: firmware version
-  w.zeros(7);                                    // 41-47
-  w.text(e.site.value_or(s.site), kSiteWidth);   // 48-89
+  w.be16(h.word28);                                 // 28
+  w.be16(h.setup_word);                             // 30: active setup index
+  w.be16(0);                                        // 32
+  w.be16(h.transition_word);                        // 34
+  for (std::uint8_t b : h.channel_bytes) w.u8(b);   // 36-39: ranges, bit 7 = recorded
+  w.u8(s.firmware);                                 // 40: firmware version
+  w.zeros(7);                                       // 41-47
+  w.text(e.site.value_or(s.site), kSiteWidth);      // 48-89
 }
 
 // Channel bytes and mask of a waveform or RMS record; a channel not recorded keeps the
@@ -94,8 +94,8 @@ Status encode_rms(const Scenario& s, const ScenarioEvent& e, BuildState& state, 
   set_channels(e, h);
   if (e.initial) h.transition_word = e.transition_word.value_or(kInitialRmsWord);
   if (e.no_blocks) h.transition_word = e.transition_word.value_or(kNoBlocksWord);
-  const ScenarioSetup& setup = e.initial ? e.initial_setup
-                                     : state.setup_in_force.value_or(s.setups[e.setup_index]);
+  const ScenarioSetup& setup =
+      e.initial ? e.initial_setup : state.setup_in_force.value_or(s.setups[e.setup_index]);
   for (int ch = 0; ch < kChannels; ++ch) {
     const ScenarioChannel& c = e.channels[ch];
     if (!c.recorded) continue;
@@ -117,23 +117,26 @@ Status encode_rms(const Scenario& s, const ScenarioEvent& e, BuildState& state, 
     double rms = c.rms.value_or(0.0);
     auto extreme = compact(c.extreme.value_or(rms), name + " extreme");
     auto previous = compact(c.previous.value_or(state.previous_rms[ch]), name + " previous");
-    auto high = compact(c.high_limit.value_or(static_cast<double>(setup.high_counts[ch]) * range.limit_factor),
-                        name + " high limit");
-    auto low = compact(c.low_limit.value_or(static_cast<double>(setup.low_counts[ch]) * range.limit_factor),
-                       name + " low limit");
-    auto sens = compact(c.sensitivity.value_or(static_cast<double>(setup.sensitivity_counts[ch]) * range.limit_factor),
+    auto high = compact(
+        c.high_limit.value_or(static_cast<double>(setup.high_counts[ch]) * range.limit_factor),
+        name + " high limit");
+    auto low = compact(
+        c.low_limit.value_or(static_cast<double>(setup.low_counts[ch]) * range.limit_factor),
+        name + " low limit");
+    auto sens = compact(c.sensitivity.value_or(static_cast<double>(setup.sensitivity_counts[ch]) *
+                                               range.limit_factor),
                         name + " sensitivity");
     for (const auto* r : {&extreme, &previous, &high, &low, &sens}) {
       if (!r->ok()) return make_error(r->error());
     }
-    w.be16(*extreme);                                       // +0 extreme value
-    w.be16(0);                                              // +2
-    w.be16(*previous);                                      // +4 previous value
-    w.be32(c.block_day.value_or(e.day));                    // +6 day
+    w.be16(*extreme);                                             // +0 extreme value
+    w.be16(0);                                                    // +2
+    w.be16(*previous);                                            // +4 previous value
+    w.be32(c.block_day.value_or(e.day));                          // +6 day
     w.be32(c.block_time_hundredths.value_or(e.time_hundredths));  // +10 time
-    w.be16(*high);                                          // +14 HIGH limit
-    w.be16(*low);                                           // +16 LOW limit
-    w.be16(*sens);                                          // +18 sensitivity
+    w.be16(*high);                                                // +14 HIGH limit
+    w.be16(*low);                                                 // +16 LOW limit
+    w.be16(*sens);                                                // +18 sensitivity
   }
   w.zeros(16);  // 170-185
   if (e.initial) {
@@ -141,9 +144,9 @@ Status encode_rms(const Scenario& s, const ScenarioEvent& e, BuildState& state, 
     for (const auto& [number, entry] : e.sensor_updates) {
       mask = static_cast<std::uint16_t>(mask | (1 << (number - 1)));
     }
-    w.be16(mask);                       // 186: sensor-update mask
+    w.be16(mask);                           // 186: sensor-update mask
     write_setup_block(w, e.initial_setup);  // 188: the setup now in force
-    for (int bit = 0; bit < 8; ++bit) {  // 252: entries in ascending sensor order
+    for (int bit = 0; bit < 8; ++bit) {     // 252: entries in ascending sensor order
       for (const auto& [number, entry] : e.sensor_updates) {
         if (number == bit + 1) {
           write_sensor_entry(w, entry);
@@ -168,8 +171,8 @@ Status encode_waveform(const Scenario& s, const ScenarioEvent& e, ByteWriter& w,
     const ScenarioChannel& c = e.channels[ch];
     if (!c.recorded) continue;
     if (!e.raw_samples) {
-      synthesized[ch] = synthesize_channel(c.signal, ch, analyzer::range_info(c.range),
-                                           e.frequency_hz, slots);
+      synthesized[ch] =
+          synthesize_channel(c.signal, ch, analyzer::range_info(c.range), e.frequency_hz, slots);
       recorded.push_back(&*synthesized[ch]);
     }
     double rms = c.rms.value_or(synthesized[ch] ? synthesized[ch]->first_cycle_rms : 0.0);
@@ -186,7 +189,8 @@ Status encode_waveform(const Scenario& s, const ScenarioEvent& e, ByteWriter& w,
     const ScenarioChannel& c = e.channels[ch];
     if (!c.recorded) continue;
     auto summary = summary_words(synthesized[ch] ? &*synthesized[ch] : nullptr, c.summary);
-    if (!summary.ok()) return make_error(std::string("channel ") + "ABCD"[ch] + ": " + summary.error());
+    if (!summary.ok())
+      return make_error(std::string("channel ") + "ABCD"[ch] + ": " + summary.error());
     w.be16(summary->rms_max);
     w.be16(summary->rms_min);
     w.be16(summary->impulse_count);
@@ -272,18 +276,19 @@ std::uint32_t packed_ranges(const ScenarioSetup& setup) {
 }
 
 void write_setup_block(ByteWriter& w, const ScenarioSetup& setup) {
-  w.be32(packed_ranges(setup));                                    // +0
-  for (std::uint16_t word : setup.words_4_to_22) w.be16(word);     // +4 ... +22
+  w.be32(packed_ranges(setup));                                                  // +0
+  for (std::uint16_t word : setup.words_4_to_22) w.be16(word);                   // +4 ... +22
   for (int v : setup.high_counts) w.be16(static_cast<std::uint16_t>(v));         // +24
   for (int v : setup.low_counts) w.be16(static_cast<std::uint16_t>(v));          // +32
   for (int v : setup.sensitivity_counts) w.be16(static_cast<std::uint16_t>(v));  // +40
-  w.text(setup.text, 14);                                          // +48 ... +61
-  w.be16(setup.word62);                                            // +62
+  w.text(setup.text, 14);                                                        // +48 ... +61
+  w.be16(setup.word62);                                                          // +62
 }
 
 std::uint16_t transition_word(const std::array<int, kChannels>& codes) {
   unsigned word = 0;
-  for (int ch = 0; ch < kChannels; ++ch) word |= (static_cast<unsigned>(codes[ch]) & 0xF) << (4 * ch);
+  for (int ch = 0; ch < kChannels; ++ch)
+    word |= (static_cast<unsigned>(codes[ch]) & 0xF) << (4 * ch);
   return static_cast<std::uint16_t>(word);
 }
 
@@ -301,19 +306,19 @@ Result<std::uint16_t> sensor_raw(double value, const ScenarioSensor& entry) {
 
 Result<DataAreaImage> build_data_area(const Scenario& s) {
   ByteWriter w;
-  w.be16(s.word0);                                     // 0
-  w.be16(s.word2);                                     // 2
+  w.be16(s.word0);                                                               // 0
+  w.be16(s.word2);                                                               // 2
   for (const ScenarioSensor& sensor : s.sensors) write_sensor_entry(w, sensor);  // 4-99
-  for (const ScenarioSetup& setup : s.setups) write_setup_block(w, setup);      // 100-1123
-  w.zeros(8);                                          // 1124
-  w.be32(0);                                           // 1132: end address, set below
+  for (const ScenarioSetup& setup : s.setups) write_setup_block(w, setup);       // 100-1123
+  w.zeros(8);                                                                    // 1124
+  w.be32(0);  // 1132: end address, set below
   int event_count = 0;
   for (const ScenarioEvent& e : s.events) {
     if (e.number <= 9999) event_count = e.number;
   }
   if (event_count == 0 && !s.events.empty()) event_count = s.events.back().number;
   w.be16(static_cast<std::uint16_t>(s.event_count.value_or(event_count)));  // 1136
-  w.zeros(kHeadSize - w.size());                       // 1138-1279
+  w.zeros(kHeadSize - w.size());                                            // 1138-1279
 
   DataAreaImage image;
   BuildState state;

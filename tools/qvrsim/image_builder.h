@@ -16,8 +16,8 @@ namespace qvr::qvrsim {
 inline constexpr std::size_t kHeadSize = 1280;
 
 struct DataAreaImage {
-  std::vector<std::uint8_t> bytes;                  // the whole data area
-  std::vector<std::uint32_t> record_addresses;      // analyzer address of each record, in order
+  std::vector<std::uint8_t> bytes;              // the whole data area
+  std::vector<std::uint32_t> record_addresses;  // analyzer address of each record, in order
 };
 
 // The 12 bytes of a sensor entry.
@@ -38,9 +38,9 @@ Result<DataAreaImage> build_data_area(const Scenario& scenario);
 
 // Damage for tests of readers: a link rewritten, the area cut short.
 struct Damage {
-  std::optional<int> bad_link_record;        // 1-based record whose link is replaced
+  std::optional<int> bad_link_record;  // 1-based record whose link is replaced
   std::uint32_t bad_link_address = 0xFFFFFFF0;
-  std::optional<std::size_t> truncate_to;    // keep only this many bytes of the data area
+  std::optional<std::size_t> truncate_to;  // keep only this many bytes of the data area
 };
 // Applies damage; fails when it names a record that does not exist.
 Status apply_damage(DataAreaImage& image, const Damage& damage);

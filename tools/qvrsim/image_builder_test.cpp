@@ -1,4 +1,6 @@
 // Field encodings of the records qvrsim writes, checked at their byte offsets.
+#include "tools/qvrsim/image_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "common/byte_order.h"
-#include "tools/qvrsim/image_builder.h"
 #include "tools/qvrsim/scenario.h"
 
 namespace qvr::qvrsim {
@@ -45,7 +46,9 @@ TEST_P(RecordFields, AreEncodedAtTheirOffsets) {
   std::vector<std::uint8_t> record = record_of(c.prelude, c.event);
   ByteView v(record);
   ASSERT_TRUE(v.has(c.offset, static_cast<std::size_t>(c.width))) << record.size();
-  std::uint32_t got = c.width == 1 ? v.u8(c.offset) : c.width == 2 ? v.be16(c.offset) : v.be32(c.offset);
+  std::uint32_t got = c.width == 1   ? v.u8(c.offset)
+                      : c.width == 2 ? v.be16(c.offset)
+                                     : v.be32(c.offset);
   EXPECT_EQ(got, c.expected) << std::hex << got << " vs " << c.expected;
 }
 
@@ -61,22 +64,27 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"number_above_9999", "", kPower, 0, 2, 12345},
         FieldCase{"kind_power", "", kPower, 2, 1, 0x00},
         FieldCase{"time_hundredths", "", kPower, 12, 4, 4529678},
-        FieldCase{"day_zero", "", kPower, 16, 4, 0},
-        FieldCase{"off_is_2", "", kPower, 20, 2, 2},
+        FieldCase{"day_zero", "", kPower, 16, 4, 0}, FieldCase{"off_is_2", "", kPower, 20, 2, 2},
         FieldCase{"monitoring_is_1", "", kPower, 24, 2, 1},
         FieldCase{"firmware", "", kPower, 40, 1, 0xE3},
         FieldCase{"site_blank_padded", "", kPower, 86, 4, 0x20202020},
-        FieldCase{"frequency_kind", "", R"({"kind": "frequency", "from": "initial", "to_hz": 59.8})", 2, 1, 0x01},
-        FieldCase{"frequency_initial_from", "", R"({"kind": "frequency", "from": "initial", "to_hz": 59.8})", 20, 2, 0xFFFF},
-        FieldCase{"frequency_hz_to_count", "", R"({"kind": "frequency", "from": "initial", "to_hz": 59.8})", 22, 2, 2408},
-        FieldCase{"frequency_50hz", "", R"({"kind": "frequency", "from_hz": 50, "to_count": 0})", 20, 2, 2880},
+        FieldCase{"frequency_kind", "",
+                  R"({"kind": "frequency", "from": "initial", "to_hz": 59.8})", 2, 1, 0x01},
+        FieldCase{"frequency_initial_from", "",
+                  R"({"kind": "frequency", "from": "initial", "to_hz": 59.8})", 20, 2, 0xFFFF},
+        FieldCase{"frequency_hz_to_count", "",
+                  R"({"kind": "frequency", "from": "initial", "to_hz": 59.8})", 22, 2, 2408},
+        FieldCase{"frequency_50hz", "", R"({"kind": "frequency", "from_hz": 50, "to_count": 0})",
+                  20, 2, 2880},
         FieldCase{"sensor_bit", R"("sensors": [{"sensor": 3, "high": 100, "low": -100}],)",
                   R"({"kind": "sensor", "sensor": 3, "after": 0})", 20, 2, 0x0004},
-        FieldCase{"sensor_initial_before", R"("sensors": [{"sensor": 3, "high": 100, "low": -100}],)",
+        FieldCase{"sensor_initial_before",
+                  R"("sensors": [{"sensor": 3, "high": 100, "low": -100}],)",
                   R"({"kind": "sensor", "sensor": 3, "after": 0})", 22, 2, 0xFFFF},
         FieldCase{"sensor_value_to_raw", R"("sensors": [{"sensor": 3, "high": 100, "low": -100}],)",
                   R"({"kind": "sensor", "sensor": 3, "before": 100, "after": 0})", 24, 2, 2048},
-        FieldCase{"sensor_full_scale_raw", R"("sensors": [{"sensor": 3, "high": 100, "low": -100}],)",
+        FieldCase{"sensor_full_scale_raw",
+                  R"("sensors": [{"sensor": 3, "high": 100, "low": -100}],)",
                   R"({"kind": "sensor", "sensor": 3, "before": 100, "after": 0})", 22, 2, 4095},
         FieldCase{"rms_kind", kSetup.c_str(), kRms, 2, 1, 0x10},
         FieldCase{"rms_channel_mask", kSetup.c_str(), kRms, 3, 1, 0x09},
@@ -93,24 +101,40 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"rms_unrecorded_block_zero", kSetup.c_str(), kRms, 110, 4, 0},
         FieldCase{"rms_record_length", kSetup.c_str(), kRms, 184, 2, 0},
         FieldCase{"no_blocks_word", kSetup.c_str(),
-                  R"({"kind": "rms", "no_blocks": true, "channels": {"A": {"rms": 1}}})", 34, 2, 0x9999},
-        FieldCase{"waveform_kind", "",
-                  R"({"kind": "waveform", "raw_samples": [1], "channels": {"C": {"range": 0, "rms": 0.5}}})", 2, 1, 0x0C},
-        FieldCase{"waveform_end_word", "",
-                  R"({"kind": "waveform", "raw_samples": [1], "channels": {"C": {"range": 0, "rms": 0.5}}})", 92, 2, 0xFF00},
-        FieldCase{"waveform_rms_word", "",
-                  R"({"kind": "waveform", "raw_samples": [1], "channels": {"C": {"range": 0, "rms": 0.5}}})", 24, 2, 0x01F4},
-        FieldCase{"waveform_word28_backfill", "",
-                  R"({"kind": "waveform", "word28": "FFFFh", "raw_samples": [], "channels": {"A": {}}})", 28, 2, 0xFFFF}),
-    [](const ::testing::TestParamInfo<FieldCase>& param_info) { return std::string(param_info.param.name); });
+                  R"({"kind": "rms", "no_blocks": true, "channels": {"A": {"rms": 1}}})", 34, 2,
+                  0x9999},
+        FieldCase{
+            "waveform_kind", "",
+            R"({"kind": "waveform", "raw_samples": [1], "channels": {"C": {"range": 0, "rms": 0.5}}})",
+            2, 1, 0x0C},
+        FieldCase{
+            "waveform_end_word", "",
+            R"({"kind": "waveform", "raw_samples": [1], "channels": {"C": {"range": 0, "rms": 0.5}}})",
+            92, 2, 0xFF00},
+        FieldCase{
+            "waveform_rms_word", "",
+            R"({"kind": "waveform", "raw_samples": [1], "channels": {"C": {"range": 0, "rms": 0.5}}})",
+            24, 2, 0x01F4},
+        FieldCase{
+            "waveform_word28_backfill", "",
+            R"({"kind": "waveform", "word28": "FFFFh", "raw_samples": [], "channels": {"A": {}}})",
+            28, 2, 0xFFFF}),
+    [](const ::testing::TestParamInfo<FieldCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(RecordLengths, FollowTheKind) {
   EXPECT_EQ(record_of("", kPower).size(), 90u);
   EXPECT_EQ(record_of(kSetup, kRms).size(), 186u);
-  EXPECT_EQ(record_of(kSetup, R"({"kind": "rms", "no_blocks": true, "channels": {"A": {"rms": 1}}})").size(), 90u);
+  EXPECT_EQ(
+      record_of(kSetup, R"({"kind": "rms", "no_blocks": true, "channels": {"A": {"rms": 1}}})")
+          .size(),
+      90u);
   // Three raw words, end word, one summary.
-  EXPECT_EQ(record_of("", R"({"kind": "waveform", "raw_samples": [1, 2, 3], "channels": {"B": {}}})").size(),
-            90u + 6 + 2 + 12);
+  EXPECT_EQ(
+      record_of("", R"({"kind": "waveform", "raw_samples": [1, 2, 3], "channels": {"B": {}}})")
+          .size(),
+      90u + 6 + 2 + 12);
 }
 
 TEST(SetupBlocks, PackRangesLimitsAndKeptBytes) {
@@ -141,7 +165,9 @@ TEST(SensorReadings, UseTheEntryInForceAtTheEvent) {
   auto image = build_data_area(*scenario);
   ASSERT_TRUE(image.ok()) << image.error();
   ByteView area(image->bytes);
-  auto at = [&](int record) { return image->record_addresses[static_cast<std::size_t>(record)] - 0x00500100u; };
+  auto at = [&](int record) {
+    return image->record_addresses[static_cast<std::size_t>(record)] - 0x00500100u;
+  };
   EXPECT_EQ(area.be16(at(0) + 24), 100);
   EXPECT_EQ(area.be16(at(2) + 24), 2048);
 }
@@ -176,12 +202,14 @@ TEST(ScenarioErrors, NameTheFieldAtFault) {
 
 TEST(BuildErrors, RefuseValuesACompactNumberCannotHold) {
   for (const char* rms : {"-1", "16384"}) {
-    auto scenario = parse_scenario(std::string(R"({"events": [{"number": 4, "kind": "rms", "channels": {"A": {"rms": )") +
-                                   rms + "}}}]}");
+    auto scenario = parse_scenario(
+        std::string(R"({"events": [{"number": 4, "kind": "rms", "channels": {"A": {"rms": )") +
+        rms + "}}}]}");
     ASSERT_TRUE(scenario.ok());
     auto image = build_data_area(*scenario);
     ASSERT_FALSE(image.ok());
-    EXPECT_NE(image.error().find("events[0] (event 4): channel A rms"), std::string::npos) << image.error();
+    EXPECT_NE(image.error().find("events[0] (event 4): channel A rms"), std::string::npos)
+        << image.error();
   }
   auto scenario = parse_scenario(R"({"events": [{"kind": "sensor", "sensor": 2, "after": 5}]})");
   ASSERT_TRUE(scenario.ok());
@@ -193,10 +221,11 @@ TEST(DateAndTimeTexts, ConvertToAnalyzerDaysAndHundredths) {
     const char* date;
     std::optional<std::uint32_t> day;
   };
-  const Case dates[] = {{"01/01/86", 0u},  {"02/01/86", 31u}, {"01/01/87", 365u},
-                        {"12/31/99", 5112u}, {"01/01/00", 5113u}, {"02/29/00", 5172u},
+  const Case dates[] = {{"01/01/86", 0u},           {"02/01/86", 31u},
+                        {"01/01/87", 365u},         {"12/31/99", 5112u},
+                        {"01/01/00", 5113u},        {"02/29/00", 5172u},
                         {"02/29/99", std::nullopt}, {"00/10/94", std::nullopt},
-                        {"1/1/94", std::nullopt}, {"13/01/94", std::nullopt}};
+                        {"1/1/94", std::nullopt},   {"13/01/94", std::nullopt}};
   for (const Case& c : dates) EXPECT_EQ(analyzer_day_from_text(c.date), c.day) << c.date;
   EXPECT_EQ(hundredths_from_time_text("12:34:56.78"), 4529678u);
   EXPECT_EQ(hundredths_from_time_text("23:59:59"), 8639900u);

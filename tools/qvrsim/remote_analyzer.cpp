@@ -78,8 +78,17 @@ RemoteAnalyzer::RemoteAnalyzer(RemoteProfile profile, RemoteFaults faults)
 }
 
 std::vector<std::uint8_t> RemoteAnalyzer::identify_reply() const {
-  return {kIdentifyCode, 0x00, profile_.version_major, profile_.version_minor, unit_flags(profile_),
-          0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  return {kIdentifyCode,
+          0x00,
+          profile_.version_major,
+          profile_.version_minor,
+          unit_flags(profile_),
+          0x00,
+          0x00,
+          0x00,
+          0x00,
+          0x00,
+          0x00};
 }
 
 std::vector<std::uint8_t> RemoteAnalyzer::status_record() const {

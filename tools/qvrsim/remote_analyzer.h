@@ -48,11 +48,11 @@ struct RemoteProfile {
   bool monitoring = true;
   int active_setup = 1;
   std::uint8_t channels = 0x0F;
-  std::string site_id = {};            // 42 characters, blank-padded when shorter
-  std::int32_t last_auto_day = 0;      // 0: none yet
+  std::string site_id = {};        // 42 characters, blank-padded when shorter
+  std::int32_t last_auto_day = 0;  // 0: none yet
   std::int32_t last_auto_time = 0;
-  std::int32_t clock_day = 3261;       // 06 Dec 1994
-  std::int32_t clock_time = 4320000;   // 12:00:00
+  std::int32_t clock_day = 3261;          // 06 Dec 1994
+  std::int32_t clock_time = 4320000;      // 12:00:00
   std::vector<std::uint8_t> memory = {};  // the data area, from analyzer address 00500100h
   int event_count = 0;
   std::uint16_t version_p = 0xE300;

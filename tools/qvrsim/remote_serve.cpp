@@ -246,7 +246,8 @@ int run_serve(const std::vector<std::string>& args, std::ostream& out, std::ostr
   for (;;) {
     RemoteAnalyzer analyzer(*profile);
     std::optional<HayesModem> modem;
-    if (options->modem_result) modem.emplace(analyzer, ModemProfile{.dial_result = *options->modem_result + "\r"});
+    if (options->modem_result)
+      modem.emplace(analyzer, ModemProfile{.dial_result = *options->modem_result + "\r"});
     std::deque<Scheduled> queue;
     double last_due = 0;
     while (!(analyzer.hung_up() && queue.empty())) {
@@ -261,7 +262,8 @@ int run_serve(const std::vector<std::string>& args, std::ostream& out, std::ostr
       if (!bytes.empty()) {
         last_input = now();
         if (options->verbose) err << "<- " << hex(bytes) << "\n";
-        const std::vector<TimedReply> replies = modem ? modem->receive(bytes) : analyzer.receive(bytes);
+        const std::vector<TimedReply> replies =
+            modem ? modem->receive(bytes) : analyzer.receive(bytes);
         for (const TimedReply& r : replies) {
           last_due = std::max(now() + r.delay_seconds, last_due);
           queue.push_back({last_due, r.bytes});

@@ -213,7 +213,8 @@ TEST(DiskImage, HeaderAndCylindersHoldTheDataArea) {
   std::uint32_t end = disk.be32(9216 + 1132);
   std::size_t length = end - 0x00500100u;
   ASSERT_EQ(length, n_bytes);
-  std::vector<std::uint8_t> assembled(flat->begin() + 9216, flat->begin() + 9216 + static_cast<std::ptrdiff_t>(length));
+  std::vector<std::uint8_t> assembled(flat->begin() + 9216,
+                                      flat->begin() + 9216 + static_cast<std::ptrdiff_t>(length));
   EXPECT_EQ(assembled, b.image.bytes);
   EXPECT_EQ(length > 3 * 9216u, true);
 }
@@ -257,7 +258,8 @@ std::vector<std::uint8_t> read_imd(const std::vector<std::uint8_t>& imd, int sec
     std::size_t size = 128u << imd[at + 4];
     EXPECT_EQ(size * static_cast<std::size_t>(sectors), 4608u);
     int first = (sectors == 18 && expected_head == 1) ? 19 : 1;
-    for (int s = 0; s < sectors; ++s) EXPECT_EQ(imd[at + 5 + static_cast<std::size_t>(s)], first + s);
+    for (int s = 0; s < sectors; ++s)
+      EXPECT_EQ(imd[at + 5 + static_cast<std::size_t>(s)], first + s);
     at += 5 + static_cast<std::size_t>(sectors);
     for (int s = 0; s < sectors; ++s) {
       std::uint8_t type = imd[at++];
@@ -295,10 +297,10 @@ TEST(CommandLine, WritesTheTransferFileAndRejectsBadArguments) {
   std::ostringstream out, err;
   std::string transfer = (dir / "TEMP.$$$").string();
   std::string disk = (dir / "DEMO.IMG").string();
-  ASSERT_EQ(run_command_line({scenario_path("demo.json").string(), "--transfer", transfer,
-                              "--disk", disk},
-                             out, err),
-            0)
+  ASSERT_EQ(
+      run_command_line(
+          {scenario_path("demo.json").string(), "--transfer", transfer, "--disk", disk}, out, err),
+      0)
       << err.str();
   std::vector<std::uint8_t> file = read_bytes(transfer);
   auto parsed = analyzer::TransferFile::parse(file);
@@ -313,9 +315,9 @@ TEST(CommandLine, WritesTheTransferFileAndRejectsBadArguments) {
                          image.begin() + 9216));
 
   // Truncated output keeps the end address of the whole chain.
-  ASSERT_EQ(run_command_line({scenario_path("demo.json").string(), "--transfer", transfer,
-                              "--truncate", "2000"},
-                             out, err),
+  ASSERT_EQ(run_command_line(
+                {scenario_path("demo.json").string(), "--transfer", transfer, "--truncate", "2000"},
+                out, err),
             0);
   EXPECT_EQ(read_bytes(transfer).size(), 256u + 2000u);
 
@@ -328,7 +330,8 @@ TEST(CommandLine, WritesTheTransferFileAndRejectsBadArguments) {
       {scenario_path("demo.json").string(), "--transfer", transfer, "--bogus"},
   };
   for (const auto& args : bad) EXPECT_EQ(run_command_line(args, out, err), 2);
-  EXPECT_EQ(run_command_line({(dir / "missing.json").string(), "--transfer", transfer}, out, err), 1);
+  EXPECT_EQ(run_command_line({(dir / "missing.json").string(), "--transfer", transfer}, out, err),
+            1);
   fs::remove_all(dir);
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "common/analyzer/range_codes.h"
@@ -16,8 +16,8 @@ using nlohmann::json;
 namespace {
 
 constexpr std::array<const char*, 12> kTransitionNames = {
-    "NONE",        "NORMAL_TO_HI", "NORMAL_TO_LO", "HI_TO_NORMAL", "LO_TO_NORMAL", "DEC",
-    "INC",         "PSEUDOPRIME",  "INITIAL_RMS",  "PSEUDO",       "HI_TO_LO",     "LO_TO_HI"};
+    "NONE", "NORMAL_TO_HI", "NORMAL_TO_LO", "HI_TO_NORMAL", "LO_TO_NORMAL", "DEC",
+    "INC",  "PSEUDOPRIME",  "INITIAL_RMS",  "PSEUDO",       "HI_TO_LO",     "LO_TO_HI"};
 constexpr const char* kChannelLetters = "ABCD";
 
 // Parsing state: the first error wins and is reported with the place it was found.
@@ -57,8 +57,8 @@ class Reader {
       return std::nullopt;
     }
     if (n < lo || n > hi) {
-      fail(where, std::to_string(n) + " is outside " + std::to_string(lo) + " to " +
-                      std::to_string(hi));
+      fail(where,
+           std::to_string(n) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
       return std::nullopt;
     }
     return n;
@@ -139,9 +139,9 @@ class Reader {
     long long n = 0;
     for (char c : s) {
       int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                  : (c >= 'a' && c <= 'f')                   ? c - 'a' + 10
-                  : (c >= 'A' && c <= 'F')                   ? c - 'A' + 10
-                                                             : -1;
+                  : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                              : -1;
       if (digit < 0) return std::nullopt;
       n = n * 16 + digit;
     }
@@ -176,8 +176,9 @@ void read_sensor(Reader& r, const json& v, const std::string& where, ScenarioSen
 }
 
 void read_setup(Reader& r, const json& v, const std::string& where, ScenarioSetup& s) {
-  if (!r.object(v, where, {"setup", "ranges", "word0", "limits", "limit_counts", "words", "text",
-                           "word62"})) {
+  if (!r.object(
+          v, where,
+          {"setup", "ranges", "word0", "limits", "limit_counts", "words", "text", "word62"})) {
     return;
   }
   if (v.contains("ranges")) {
@@ -203,8 +204,7 @@ void read_setup(Reader& r, const json& v, const std::string& where, ScenarioSetu
       int ch = channel_of_key(it.key());
       std::string cw = lw + "." + it.key();
       if (!r.object(it.value(), cw, {"high", "low", "sensitivity"})) continue;
-      std::array<int*, 3> outs = {&s.high_counts[ch], &s.low_counts[ch],
-                                  &s.sensitivity_counts[ch]};
+      std::array<int*, 3> outs = {&s.high_counts[ch], &s.low_counts[ch], &s.sensitivity_counts[ch]};
       std::array<const char*, 3> names = {"high", "low", "sensitivity"};
       for (std::size_t i = 0; i < 3; ++i) {
         if (!it.value().contains(names[i])) continue;
@@ -234,8 +234,9 @@ void read_setup(Reader& r, const json& v, const std::string& where, ScenarioSetu
         off = static_cast<int>(*offset);
       }
       if (off < 4 || off > 22 || off % 2 != 0) {
-        r.fail(where + ".words." + it.key(), "offset must be even and 4 to 22 (limits have "
-                                             "their own keys)");
+        r.fail(where + ".words." + it.key(),
+               "offset must be even and 4 to 22 (limits have "
+               "their own keys)");
         continue;
       }
       if (auto n = r.integer(it.value(), where + ".words." + it.key(), 0, 0xFFFF)) {
@@ -320,7 +321,8 @@ std::optional<std::uint16_t> read_period(Reader& r, const json& v, const std::st
 void read_signal(Reader& r, const json& v, const std::string& where, ChannelSignal& s) {
   r.set_real(v, "amplitude", where, s.amplitude);
   if (v.contains("nominal_rms")) {
-    if (auto d = r.real(v["nominal_rms"], where + ".nominal_rms")) s.amplitude = *d * std::sqrt(2.0);
+    if (auto d = r.real(v["nominal_rms"], where + ".nominal_rms"))
+      s.amplitude = *d * std::sqrt(2.0);
   }
   r.set_real(v, "phase_deg", where, s.phase_degrees);
   if (v.contains("harmonics")) {
@@ -373,10 +375,10 @@ void read_signal(Reader& r, const json& v, const std::string& where, ChannelSign
 
 void read_channel(Reader& r, const json& v, const std::string& where, EventKind kind,
                   ScenarioChannel& c) {
-  if (!r.object(v, where, {"range", "transition", "rms", "extreme", "previous", "high", "low",
-                           "sensitivity", "block_date", "block_time", "block_day",
-                           "block_time_hundredths", "amplitude", "nominal_rms", "phase_deg",
-                           "harmonics", "changes", "impulses", "summary"})) {
+  if (!r.object(v, where,
+                {"range", "transition", "rms", "extreme", "previous", "high", "low", "sensitivity",
+                 "block_date", "block_time", "block_day", "block_time_hundredths", "amplitude",
+                 "nominal_rms", "phase_deg", "harmonics", "changes", "impulses", "summary"})) {
     return;
   }
   c.recorded = true;
@@ -405,8 +407,8 @@ void read_channel(Reader& r, const json& v, const std::string& where, EventKind 
   if (v.contains("block_date") || v.contains("block_time") || v.contains("block_day") ||
       v.contains("block_time_hundredths")) {
     std::uint32_t day = 0, time = 0;
-    read_moment(r, v, where, "block_date", "block_time", "block_day", "block_time_hundredths",
-                day, time);
+    read_moment(r, v, where, "block_date", "block_time", "block_day", "block_time_hundredths", day,
+                time);
     c.block_day = day;
     c.block_time_hundredths = time;
   }
@@ -415,8 +417,9 @@ void read_channel(Reader& r, const json& v, const std::string& where, EventKind 
     if (v.contains("summary")) {
       const json& s = v["summary"];
       std::string sw = where + ".summary";
-      if (r.object(s, sw, {"rms_max", "rms_min", "impulse_count", "positive_peak",
-                           "negative_peak", "phase"})) {
+      if (r.object(
+              s, sw,
+              {"rms_max", "rms_min", "impulse_count", "positive_peak", "negative_peak", "phase"})) {
         r.set_real(s, "rms_max", sw, c.summary.rms_max);
         r.set_real(s, "rms_min", sw, c.summary.rms_min);
         r.set_integer(s, "impulse_count", sw, 0, 0xFFFF, c.summary.impulse_count);
@@ -441,13 +444,40 @@ std::optional<EventKind> kind_of_name(const std::string& name) {
 
 void read_event(Reader& r, const json& v, const std::string& where, const Scenario& scenario,
                 ScenarioEvent& e) {
-  if (!r.object(v, where, {"number", "date", "time", "day", "time_hundredths", "site", "kind",
-                           "kind_code", "state", "word2", "from", "from_hz", "from_count",
-                           "to_hz", "to_count", "sensor", "before", "before_raw", "after",
-                           "after_raw", "setup", "channels", "transition_word", "word28",
-                           "initial", "no_blocks", "initial_setup", "sensor_updates",
-                           "frequency_hz", "duration_ms", "cycles", "raw_samples",
-                           "comment"})) {
+  if (!r.object(v, where,
+                {"number",
+                 "date",
+                 "time",
+                 "day",
+                 "time_hundredths",
+                 "site",
+                 "kind",
+                 "kind_code",
+                 "state",
+                 "word2",
+                 "from",
+                 "from_hz",
+                 "from_count",
+                 "to_hz",
+                 "to_count",
+                 "sensor",
+                 "before",
+                 "before_raw",
+                 "after",
+                 "after_raw",
+                 "setup",
+                 "channels",
+                 "transition_word",
+                 "word28",
+                 "initial",
+                 "no_blocks",
+                 "initial_setup",
+                 "sensor_updates",
+                 "frequency_hz",
+                 "duration_ms",
+                 "cycles",
+                 "raw_samples",
+                 "comment"})) {
     return;
   }
   r.set_integer(v, "number", where, 0, 0xFFFF, e.number);
@@ -523,7 +553,8 @@ void read_event(Reader& r, const json& v, const std::string& where, const Scenar
         }
       }
       if (e.kind == EventKind::rms) {
-        if (v.contains("initial")) e.initial = v["initial"].is_boolean() && v["initial"].get<bool>();
+        if (v.contains("initial"))
+          e.initial = v["initial"].is_boolean() && v["initial"].get<bool>();
         if (v.contains("no_blocks")) {
           e.no_blocks = v["no_blocks"].is_boolean() && v["no_blocks"].get<bool>();
         }
@@ -579,8 +610,8 @@ void read_event(Reader& r, const json& v, const std::string& where, const Scenar
           std::vector<std::uint16_t> words;
           if (!list.is_array()) r.fail(where + ".raw_samples", "expected a list of words");
           for (std::size_t i = 0; list.is_array() && i < list.size(); ++i) {
-            if (auto n = r.integer(list[i], where + ".raw_samples[" + std::to_string(i) + "]",
-                                   0, 0xFFFF)) {
+            if (auto n = r.integer(list[i], where + ".raw_samples[" + std::to_string(i) + "]", 0,
+                                   0xFFFF)) {
               words.push_back(static_cast<std::uint16_t>(*n));
             }
           }
@@ -644,9 +675,9 @@ Result<Scenario> parse_scenario(const std::string& json_text) {
   if (root.is_discarded()) return make_error("The scenario is not valid JSON.");
   Reader r;
   Scenario s;
-  if (!r.object(root, "scenario", {"site", "versions", "transfer", "event_count", "firmware",
-                                   "head_words", "sensors", "setups", "disk", "events",
-                                   "comment"})) {
+  if (!r.object(root, "scenario",
+                {"site", "versions", "transfer", "event_count", "firmware", "head_words", "sensors",
+                 "setups", "disk", "events", "comment"})) {
     return make_error(r.error());
   }
   r.set_text(root, "site", "scenario", s.site);
@@ -671,8 +702,10 @@ Result<Scenario> parse_scenario(const std::string& json_text) {
     if (!w.is_array() || w.size() != 2) {
       r.fail("scenario.head_words", "expected two words");
     } else {
-      if (auto n = r.integer(w[0], "scenario.head_words[0]", 0, 0xFFFF)) s.word0 = static_cast<std::uint16_t>(*n);
-      if (auto n = r.integer(w[1], "scenario.head_words[1]", 0, 0xFFFF)) s.word2 = static_cast<std::uint16_t>(*n);
+      if (auto n = r.integer(w[0], "scenario.head_words[0]", 0, 0xFFFF))
+        s.word0 = static_cast<std::uint16_t>(*n);
+      if (auto n = r.integer(w[1], "scenario.head_words[1]", 0, 0xFFFF))
+        s.word2 = static_cast<std::uint16_t>(*n);
     }
   }
   if (root.contains("sensors")) {
@@ -728,8 +761,8 @@ Result<Scenario> parse_scenario(const std::string& json_text) {
   std::uint32_t transfer_day = previous_day, transfer_time = previous_time;
   if (root.contains("transfer") &&
       r.object(root["transfer"], "scenario.transfer", {"date", "time"})) {
-    read_moment(r, root["transfer"], "scenario.transfer", "date", "time", "day",
-                "time_hundredths", transfer_day, transfer_time);
+    read_moment(r, root["transfer"], "scenario.transfer", "date", "time", "day", "time_hundredths",
+                transfer_day, transfer_time);
   }
   s.transfer_date = date_text(program_day_from_analyzer(static_cast<std::int32_t>(transfer_day)));
   {
@@ -750,8 +783,8 @@ Result<Scenario> parse_scenario(const std::string& json_text) {
   }
   if (root.contains("disk")) {
     const json& d = root["disk"];
-    if (r.object(d, "scenario.disk", {"version_bytes", "byte71", "date", "time", "day",
-                                      "time_hundredths"})) {
+    if (r.object(d, "scenario.disk",
+                 {"version_bytes", "byte71", "date", "time", "day", "time_hundredths"})) {
       if (d.contains("version_bytes")) {
         const json& vb = d["version_bytes"];
         if (!vb.is_array() || vb.size() != 4) {
@@ -765,8 +798,8 @@ Result<Scenario> parse_scenario(const std::string& json_text) {
         }
       }
       r.set_integer(d, "byte71", "scenario.disk", 0, 0xFF, s.disk.byte71);
-      read_moment(r, d, "scenario.disk", "date", "time", "day", "time_hundredths",
-                  s.disk.save_day, s.disk.save_time_hundredths);
+      read_moment(r, d, "scenario.disk", "date", "time", "day", "time_hundredths", s.disk.save_day,
+                  s.disk.save_time_hundredths);
     }
   }
   if (r.failed()) return make_error(r.error());

@@ -16,7 +16,7 @@
 
 namespace qvr::qvrsim {
 
-inline constexpr int kChannels = 4;      // A to D
+inline constexpr int kChannels = 4;          // A to D
 inline constexpr int kNotRecordedRange = 6;  // range code of a channel a setup does not record
 
 struct ScenarioSensor {
@@ -35,7 +35,7 @@ struct ScenarioSetup {
   std::array<int, kChannels> high_counts{};
   std::array<int, kChannels> low_counts{};
   std::array<int, kChannels> sensitivity_counts{};
-  std::string text;            // bytes +48 ... +61 (14 characters, zero-padded)
+  std::string text;  // bytes +48 ... +61 (14 characters, zero-padded)
   std::uint16_t word62 = 0;
 };
 
@@ -47,7 +47,7 @@ struct RawOrValue {
 
 struct Harmonic {
   int order = 2;
-  double percent = 0;    // of the fundamental's amplitude
+  double percent = 0;  // of the fundamental's amplitude
   double phase_degrees = 0;
 };
 
@@ -60,13 +60,13 @@ struct AmplitudeChange {
 
 struct Impulse {
   double at_ms = 0;
-  double peak = 0;            // added to the waveform at its crest, in units (signed)
+  double peak = 0;  // added to the waveform at its crest, in units (signed)
   double duration_us = 50;
-  double ring_khz = 0;        // 0: a single spike decaying; else a decaying oscillation
+  double ring_khz = 0;  // 0: a single spike decaying; else a decaying oscillation
 };
 
 struct ChannelSignal {
-  double amplitude = 0;       // peak of the fundamental, units
+  double amplitude = 0;  // peak of the fundamental, units
   double phase_degrees = 0;
   std::vector<Harmonic> harmonics;
   std::vector<AmplitudeChange> changes;
@@ -86,12 +86,12 @@ struct SummaryOverride {
 struct ScenarioChannel {
   bool recorded = false;
   int range = 4;
-  int transition = 0;                 // 0 to 15
-  std::optional<double> rms;          // header word; computed for waveforms when absent
+  int transition = 0;         // 0 to 15
+  std::optional<double> rms;  // header word; computed for waveforms when absent
   // RMS records.
   std::optional<double> extreme;
   std::optional<double> previous;
-  std::optional<double> high_limit;   // units; default from the setup in force
+  std::optional<double> high_limit;  // units; default from the setup in force
   std::optional<double> low_limit;
   std::optional<double> sensitivity;
   std::optional<std::uint32_t> block_day;
@@ -105,10 +105,10 @@ enum class EventKind { power, monitor, frequency, sensor, rms, waveform, raw };
 
 struct ScenarioEvent {
   EventKind kind = EventKind::power;
-  int number = 0;                    // 0 to 65535
-  std::uint32_t day = 0;             // analyzer day number
+  int number = 0;         // 0 to 65535
+  std::uint32_t day = 0;  // analyzer day number
   std::uint32_t time_hundredths = 0;
-  std::optional<std::string> site;   // overrides the scenario's site text
+  std::optional<std::string> site;        // overrides the scenario's site text
   std::optional<std::uint8_t> kind_code;  // raw kinds: the flags byte's low five bits
 
   // Power and monitor.
@@ -126,12 +126,12 @@ struct ScenarioEvent {
   RawOrValue after;
 
   // RMS and waveform.
-  int setup_index = 0;               // 0 to 15
+  int setup_index = 0;  // 0 to 15
   std::array<ScenarioChannel, kChannels> channels{};
   std::optional<std::uint16_t> transition_word;  // overrides the word built from the codes
   std::uint16_t word28 = 0;
-  bool initial = false;              // 8888h: setup block and sensor updates follow
-  bool no_blocks = false;            // 9999h: header only
+  bool initial = false;    // 8888h: setup block and sensor updates follow
+  bool no_blocks = false;  // 9999h: header only
   ScenarioSetup initial_setup;
   std::vector<std::pair<int, ScenarioSensor>> sensor_updates;  // sensor 1-8, new entry
 
@@ -152,8 +152,8 @@ struct Scenario {
   std::string site;
   std::string first_version = "E300";
   std::string second_version = "E300";
-  std::string transfer_date;   // "mm/dd/yy"
-  std::string transfer_time;   // "hh:mm:ss"
+  std::string transfer_date;  // "mm/dd/yy"
+  std::string transfer_time;  // "hh:mm:ss"
   std::uint16_t word0 = 0;
   std::uint16_t word2 = 0;
   std::uint8_t firmware = 0xE3;

@@ -44,9 +44,7 @@ double base_units(const ChannelSignal& s, double frequency_hz, long long tick) {
 long long duration_ticks(const Impulse& p) {
   return std::max(1LL, std::llround(p.duration_us * kTicksPerSecond / 1e6));
 }
-long long start_tick(const Impulse& p) {
-  return std::llround(p.at_ms * kTicksPerSecond / 1000.0);
-}
+long long start_tick(const Impulse& p) { return std::llround(p.at_ms * kTicksPerSecond / 1000.0); }
 
 // Deviation an impulse adds at tick t: a fast rise over the first tenth of its duration, then
 // an exponential decay, optionally as a decaying oscillation.
@@ -56,8 +54,9 @@ double impulse_units(const Impulse& p, long long tick) {
   if (tau < 0 || tau >= length) return 0.0;
   double rise = std::max(1.0, static_cast<double>(length) / 10.0);
   double t = static_cast<double>(tau);
-  double shape = t < rise ? (t + 1.0) / rise
-                          : std::exp(-3.0 * (t - rise) / std::max(1.0, static_cast<double>(length) - rise));
+  double shape =
+      t < rise ? (t + 1.0) / rise
+               : std::exp(-3.0 * (t - rise) / std::max(1.0, static_cast<double>(length) - rise));
   shape = std::min(shape, 1.0);
   if (p.ring_khz > 0) shape *= std::cos(kTwoPi * p.ring_khz * 1000.0 * t / kTicksPerSecond);
   return p.peak * shape;
@@ -71,8 +70,8 @@ struct Run {
 }  // namespace
 
 int slot_count(double duration_ms) {
-  return std::max(1, static_cast<int>(std::lround(duration_ms / 1000.0 * kTicksPerSecond /
-                                                  kTicksPerPoint)));
+  return std::max(
+      1, static_cast<int>(std::lround(duration_ms / 1000.0 * kTicksPerSecond / kTicksPerPoint)));
 }
 
 ChannelWaveform synthesize_channel(const ChannelSignal& signal, int channel,
@@ -138,14 +137,15 @@ ChannelWaveform synthesize_channel(const ChannelSignal& signal, int channel,
   }
 
   // RMS over whole cycles of quantized points (every slot, also those a run covered).
-  int per_cycle = std::max(1, static_cast<int>(std::lround(kTicksPerSecond / kTicksPerPoint /
-                                                           frequency_hz)));
+  int per_cycle =
+      std::max(1, static_cast<int>(std::lround(kTicksPerSecond / kTicksPerPoint / frequency_hz)));
   int cycles = std::max(1, slots / per_cycle);
   for (int c = 0; c < cycles; ++c) {
     double sum = 0;
     int count = 0;
     for (int i = c * per_cycle; i < std::min(slots, (c + 1) * per_cycle); ++i) {
-      double units = point_counts(base_units(signal, frequency_hz, 1LL * i * kTicksPerPoint)) * scale;
+      double units =
+          point_counts(base_units(signal, frequency_hz, 1LL * i * kTicksPerPoint)) * scale;
       sum += units * units;
       ++count;
     }

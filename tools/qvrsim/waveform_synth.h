@@ -23,8 +23,8 @@ inline constexpr int kTicksPerPoint = 256;
 
 // The twelve summary bytes of one channel, as words.
 struct SummaryWords {
-  std::uint16_t rms_max = 0;        // compact
-  std::uint16_t rms_min = 0;        // compact
+  std::uint16_t rms_max = 0;  // compact
+  std::uint16_t rms_min = 0;  // compact
   std::uint16_t impulse_count = 0;
   std::uint16_t positive_peak = 0;  // signed, peak-scale units
   std::uint16_t negative_peak = 0;

@@ -1,4 +1,6 @@
 // The synthesized sample stream as the event display and the conversion decode it.
+#include "tools/qvrsim/waveform_synth.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "common/analyzer/encodings.h"
 #include "common/analyzer/range_codes.h"
-#include "tools/qvrsim/waveform_synth.h"
 
 namespace qvr::qvrsim {
 namespace {
@@ -123,19 +124,19 @@ TEST_P(ImpulseRuns, DecodeToThePeakAtTheirTicksAndRejoinTheGrid) {
   // Fast words keep 24 / factor counts a step, so the peak is within one step.
   EXPECT_NEAR(max_counts, 700.0, 24.0 / range.impulse_factor);
   EXPECT_EQ(w.impulse_count, 1);
-  EXPECT_NEAR(static_cast<double>(w.positive_peak_units_word) * range.peak_scale, max_counts * range.waveform_scale,
-              range.peak_scale);
+  EXPECT_NEAR(static_cast<double>(w.positive_peak_units_word) * range.peak_scale,
+              max_counts * range.waveform_scale, range.peak_scale);
   EXPECT_EQ(w.negative_peak_units_word, 0);
   EXPECT_NEAR(w.worst_phase_degrees, 90, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ImpulseRuns,
-    ::testing::Values(ImpulseCase{"volts_short", 4, 600, 20}, ImpulseCase{"amps_short", 0, 600, 40},
-                      ImpulseCase{"volts_longer_than_a_slot", 5, 600, 300}),
-    [](const ::testing::TestParamInfo<ImpulseCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Table, ImpulseRuns,
+                         ::testing::Values(ImpulseCase{"volts_short", 4, 600, 20},
+                                           ImpulseCase{"amps_short", 0, 600, 40},
+                                           ImpulseCase{"volts_longer_than_a_slot", 5, 600, 300}),
+                         [](const ::testing::TestParamInfo<ImpulseCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST(WaveformSynth, CurrentFastWordsStoreRootTwoOver24OfTheCounts) {
   // 100 A on range 2 (0.5 A a count) is 200 counts; stored as 200 x sqrt(2) / 24 = 11.8 -> 12.

@@ -42,7 +42,8 @@ TEST_F(AsciiCommandTest, FailuresGiveTheConvertersExitCodesAndMessages) {
   old_disk[64] = 0xE2;
   ascii::test::write_file(dir() / "old.img", old_disk);
   std::vector<std::uint8_t> short_disk = ascii::test::flat_disk(image_.bytes);
-  short_disk.resize(9216 + 2000);  // the header, and the data cylinder cut inside its first 5 sectors
+  short_disk.resize(9216 +
+                    2000);  // the header, and the data cylinder cut inside its first 5 sectors
   ascii::test::write_file(dir() / "short.img", short_disk);
   qvrsim::DataAreaImage damaged = image_;
   qvrsim::Damage damage;
@@ -59,9 +60,15 @@ TEST_F(AsciiCommandTest, FailuresGiveTheConvertersExitCodesAndMessages) {
       {{"ascii", "missing.$$$", "out.asc"}, 1, "Error: SELECTED FILE NOT FOUND"},
       {{"ascii", "TEMP.$$$", "no/such/dir/out.asc"}, 2, "Error: CANNOT OPEN FILE: "},
       {{"ascii", "TEMP.$$$", "TEMP.$$$"}, 2, "Error: CANNOT OPEN FILE: "},
-      {{"ascii", "old.img", "out.asc"}, 3, "disk version V2.0\n*** Error: INCOMPATIBLE EVENT DISKETTE"},
-      {{"ascii", "short.img", "out.asc"}, 5, "read_track = 1, sector = 1, side = 0\n*** FLOPPY DRIVE ERROR: Sector not found. ***"},
-      {{"ascii", "BAD.$$$", "out.asc"}, 8, "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION"},
+      {{"ascii", "old.img", "out.asc"},
+       3,
+       "disk version V2.0\n*** Error: INCOMPATIBLE EVENT DISKETTE"},
+      {{"ascii", "short.img", "out.asc"},
+       5,
+       "read_track = 1, sector = 1, side = 0\n*** FLOPPY DRIVE ERROR: Sector not found. ***"},
+      {{"ascii", "BAD.$$$", "out.asc"},
+       8,
+       "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION"},
       {{"ascii", "TEMP.$$$"}, 2, "usage: qvrtool ascii SOURCE OUTPUT"},
   };
   for (const Case& c : cases) {
@@ -73,7 +80,8 @@ TEST_F(AsciiCommandTest, FailuresGiveTheConvertersExitCodesAndMessages) {
   {
     ascii::AsciiWriter writer(ascii::SensorTable::from_data_area(damaged.bytes));
     std::string expected;
-    for (std::size_t i = 0; i < 3; ++i) writer.write_event(ascii::test::record_bytes(damaged, i), expected);
+    for (std::size_t i = 0; i < 3; ++i)
+      writer.write_event(ascii::test::record_bytes(damaged, i), expected);
     EXPECT_EQ(ascii::test::read_file(dir() / "out.asc"), expected);
   }
   EXPECT_EQ(fs::file_size(dir() / "TEMP.$$$"), ascii::test::transfer_file(image_.bytes).size());

@@ -53,8 +53,9 @@ int import_command(std::span<const std::string> args, CommandContext& context) {
     // FILE itself is untouched, so the copy is not needed to keep the data.
     database::remove_file_if_exists(paths.transfer_file());
     const std::string why = created.alert ? created.alert->text
-                            : created.result == CreateResult::empty_name ? "the location name is empty"
-                                                                         : "the location was not created";
+                            : created.result == CreateResult::empty_name
+                                ? "the location name is empty"
+                                : "the location was not created";
     context.err << "qvrtool: " << why << "\n";
     return 1;
   }
@@ -93,7 +94,8 @@ constexpr Command kCommands[] = {
      import_command},
     {"list", "", "list the locations as the Select window shows them", list_command},
     {"ascii", "SOURCE OUTPUT",
-     "write every event of SOURCE (a transfer file or a data-diskette image) into the ASCII file OUTPUT; "
+     "write every event of SOURCE (a transfer file or a data-diskette image) into the ASCII file "
+     "OUTPUT; "
      "exit codes as ascii43x's",
      ascii_command},
 };

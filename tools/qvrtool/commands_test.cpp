@@ -19,8 +19,9 @@ namespace fs = std::filesystem;
 class QvrtoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("qvrtool_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() /
+            ("qvrtool_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
     std::ifstream in(std::string(QVR_SOURCE_DIR) + "/tools/qvrsim/scenarios/demo.json");
@@ -52,7 +53,8 @@ TEST_F(QvrtoolTest, ImportThenList) {
   EXPECT_EQ(run_tool({"list"}), 0);
   EXPECT_EQ(out_.str(), "No locations on file.\n");
 
-  ASSERT_EQ(run_tool({"import", (root_ / "received.bin").string(), "Feeder", "7"}), 0) << err_.str();
+  ASSERT_EQ(run_tool({"import", (root_ / "received.bin").string(), "Feeder", "7"}), 0)
+      << err_.str();
   EXPECT_EQ(out_.str(), "0001\n");
   ASSERT_EQ(run_tool({"import", (root_ / "received.bin").string(), "Busbar"}), 0) << err_.str();
   EXPECT_EQ(out_.str(), "0002\n");
@@ -60,8 +62,8 @@ TEST_F(QvrtoolTest, ImportThenList) {
   EXPECT_EQ(fs::file_size(root_ / "433DAT" / "GRAF0001.DTA"), transfer_.size());
 
   EXPECT_EQ(run_tool({"list"}), 0);
-  EXPECT_EQ(out_.str(), "Busbar" + std::string(36, ' ') + " 06/15/95 17:20:05\n" +
-                            "Feeder 7" + std::string(34, ' ') + " 06/15/95 17:20:05\n");
+  EXPECT_EQ(out_.str(), "Busbar" + std::string(36, ' ') + " 06/15/95 17:20:05\n" + "Feeder 7" +
+                            std::string(34, ' ') + " 06/15/95 17:20:05\n");
 }
 
 TEST_F(QvrtoolTest, FailuresAndBadCommandLines) {

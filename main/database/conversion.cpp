@@ -164,7 +164,10 @@ void Converter::convert_header(const EventRecord& record, std::size_t at) {
 
 IndexRecord& Converter::new_record(const EventRecord& record) {
   IndexRecord& r = index_.records.emplace_back();
-  r.date = program_day_from_analyzer(static_cast<std::int32_t>(record.day_number()));
+  // The index field is 32 bits wide; a day number near its end wraps there (as the analyzer's
+  // own 32-bit arithmetic would) instead of overflowing.
+  r.date = static_cast<std::int32_t>(
+      program_day_from_analyzer(static_cast<std::int32_t>(record.day_number())));
   r.time = static_cast<std::int32_t>(record.time_hundredths());
   r.event_number = static_cast<std::int16_t>(record.number());
   r.site_text = record.site_text();
@@ -348,7 +351,9 @@ void Converter::convert_sensor(const EventRecord& record) {
   r.value2 = static_cast<float>(after & 0x0FFF) * factor + low;
   r.setup_number = k;
   r.impulse_phase = static_cast<std::int16_t>(state.entry.word10);
-  r.raw_word28 = static_cast<std::int16_t>(record.word28());
+  // Word 28 is converted only for kinds above 02h: a sensor record's field keeps the two bytes
+  // as received (their little-endian reading), as other readers of the files expect.
+  r.raw_word28 = static_cast<std::int16_t>(file_.le16(kHeaderSize + record.offset() + 28));
   std::string units = state.entry.units;
   units.resize(10, ' ');
   r.units_text = units;

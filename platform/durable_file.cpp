@@ -83,7 +83,8 @@ Result<ReplacementFile> ReplacementFile::create(const fs::path& target) {
 
 Status ReplacementFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   if (handle_ < 0) return make_error("Cannot write " + target_.string() + ": it is closed");
-  if (!write_fully(fd_of(handle_), offset, bytes)) return system_error("Cannot write", work_, errno);
+  if (!write_fully(fd_of(handle_), offset, bytes))
+    return system_error("Cannot write", work_, errno);
   end_ = std::max<std::uint64_t>(end_, offset + bytes.size());
   return Status::success();
 }

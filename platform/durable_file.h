@@ -66,8 +66,7 @@ Status replace_file(const std::filesystem::path& target, std::span<const std::ui
 
 // Replaces (or creates) target with a copy of source, streamed; target changes only once the
 // whole copy is on the disk.
-Status copy_file_replacing(const std::filesystem::path& source,
-                           const std::filesystem::path& target,
+Status copy_file_replacing(const std::filesystem::path& source, const std::filesystem::path& target,
                            DirectorySync sync = DirectorySync::now);
 
 // Makes the renames and removals done in directory durable.

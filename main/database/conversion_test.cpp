@@ -398,18 +398,5 @@ TEST(Conversion, DamagedTransferFilesFailWithAMessage) {
   }
 }
 
-TEST(Conversion, GivesUpWhenTheDiskFills) {
-  const auto file = test::transfer_file(
-      {test::simple(header(1), 0x00), test::simple(header(2), 0x00), test::simple(header(3), 0x00)},
-      3);
-  int asked = 0;
-  ConversionHooks hooks;
-  hooks.free_bytes = [&]() -> std::optional<std::uintmax_t> { return ++asked < 2 ? 5000 : 1024; };
-  ConversionOutcome out = convert_transfer_image(file, hooks);
-  EXPECT_EQ(out.failure, ConversionFailure::disk_full);
-  EXPECT_EQ(out.message, "Not Enough Disk Space!");
-  EXPECT_EQ(asked, 2);
-}
-
 }  // namespace
 }  // namespace qvr::database

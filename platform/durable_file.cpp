@@ -93,6 +93,12 @@ Status ReplacementFile::append(std::span<const std::uint8_t> bytes) {
   return write_at(end_, bytes);
 }
 
+Status ReplacementFile::flush() {
+  if (handle_ < 0) return make_error("Cannot write " + target_.string() + ": it is closed");
+  if (::fsync(fd_of(handle_)) != 0) return system_error("Cannot write", work_, errno);
+  return Status::success();
+}
+
 Status ReplacementFile::commit(DirectorySync sync) {
   if (handle_ < 0) return make_error("Cannot write " + target_.string() + ": it is closed");
   const int fd = fd_of(std::exchange(handle_, -1));

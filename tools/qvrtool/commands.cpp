@@ -35,6 +35,14 @@ int import_command(std::span<const std::string> args, CommandContext& context) {
   LocationDatabase db(paths);
   std::error_code error;
   if (fs::exists(paths.transfer_file(), error)) {
+    if (const auto listed = db.listed_transfer_file()) {
+      // Left by an import that was cut off after the list named its location.
+      context.err << "qvrtool: " << paths.transfer_file().string() << " is the location "
+                  << listed->site_id << " already; removed.\n";
+      database::remove_file_if_exists(paths.transfer_file());
+    }
+  }
+  if (fs::exists(paths.transfer_file(), error)) {
     // A waiting transfer is data the user has not named yet: never overwrite it.
     context.err << "qvrtool: " << paths.transfer_file().string()
                 << " already holds received data; make it a location or discard it first.\n";

@@ -39,6 +39,9 @@ class QuietProgress final : public DisketteProgress {
   std::string detail;
 };
 
+// The text of the events is collected and written in pieces of about this size.
+constexpr std::size_t kWriteChunk = 1 << 16;
+
 ExportResult failure(int code, std::string message) { return {code, std::move(message), 0}; }
 
 std::string cannot_open(const fs::path& path) {
@@ -93,6 +96,7 @@ ExportResult export_ascii(const fs::path& source_path, const fs::path& output_pa
   AsciiWriter writer(sensors);
   EventChainReader chain(*source, area_offset, event_count);
   std::string text;
+  text.reserve(2 * kWriteChunk);
   ExportResult result;
   while (result.code == 0) {
     const ChainStep step = chain.next();
@@ -106,10 +110,14 @@ ExportResult export_ascii(const fs::path& source_path, const fs::path& output_pa
       result = failure(exit_code::kDriveError, "*** Error: DRIVE ERROR");
       break;
     }
-    text.clear();
     writer.write_event(chain.record(), text);
-    output.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (text.size() >= kWriteChunk) {
+      output.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
   }
+  // What was converted before a failure stays in the file.
+  output.write(text.data(), static_cast<std::streamsize>(text.size()));
   output.close();
   if (output.fail())
     return failure(exit_code::kCannotOpen,

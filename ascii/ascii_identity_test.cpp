@@ -68,14 +68,14 @@ std::string fixed(double value, int decimals) {
 // Ties on the binary value, negative zero, values that round to zero from below, the largest
 // magnitudes, and every product the file writes (samples times their scales, point times).
 TEST(AsciiNumbers, FixedPointDigitsAreThoseOfPrintf) {
-  const double edges[] = {0.0,     -0.0,  0.0005,  0.0015,     0.0025, -0.0005, -0.00049,
-                          0.05,    0.15,  0.25,    0.35,       1e-300, 1e15,    -1e15,
-                          1.7e308, -1e300, 2.5e-5, 138.88888888, 0.125, 16383000.0};
+  const double edges[] = {0.0,     -0.0,   0.0005, 0.0015,       0.0025, -0.0005,   -0.00049,
+                          0.05,    0.15,   0.25,   0.35,         1e-300, 1e15,      -1e15,
+                          1.7e308, -1e300, 2.5e-5, 138.88888888, 0.125,  16383000.0};
   for (const double v : edges) {
     for (const int d : {1, 3}) EXPECT_EQ(fixed(v, d), printf_fixed(v, d)) << v;
   }
-  const double scales[] = {0.008333333, 0.14142136, 0.01, 0.05, 0.84852815, 0.1, 0.5,
-                           8.485281,    1.0,        5.0,  84.85281,   10.0, 12.0, 1.2};
+  const double scales[] = {0.008333333, 0.14142136, 0.01, 0.05,     0.84852815, 0.1,  0.5,
+                           8.485281,    1.0,        5.0,  84.85281, 10.0,       12.0, 1.2};
   for (int sample = -2048; sample < 2048; ++sample) {
     for (const double scale : scales) {
       ASSERT_EQ(fixed(sample * scale, 3), printf_fixed(sample * scale, 3)) << sample;
@@ -96,11 +96,16 @@ TEST(AsciiNumbers, FixedPointDigitsAreThoseOfPrintf) {
 
 TEST(AsciiIdentity, EveryShippedScenarioWritesWhatItWroteBefore) {
   const std::map<std::string, Digest> expected = {
-      {"big_numbers.json", {827, 0x24f402bfb8a3fd88ull}},   {"demo.json", {259794, 0xeac8297ab00603e6ull}},
-      {"disk_bad_version.json", {131, 0xae950a0f60cab303ull}}, {"disk_invalid_events.json", {131, 0x56ce56ffcbc4de4full}},
-      {"frequency.json", {700, 0x4b16c07f8b2e710ull}},     {"initial_rms.json", {1188, 0xa41287e999949749ull}},
-      {"power_monitor.json", {536, 0x7738f0cfb9a45ccbull}}, {"rms.json", {2019, 0xf9a7887018459954ull}},
-      {"sensor.json", {582, 0x2b23ca2fadd3cd03ull}},        {"waveform_ac.json", {16686, 0x628ad848dd52ecc5ull}},
+      {"big_numbers.json", {827, 0x24f402bfb8a3fd88ull}},
+      {"demo.json", {259794, 0xeac8297ab00603e6ull}},
+      {"disk_bad_version.json", {131, 0xae950a0f60cab303ull}},
+      {"disk_invalid_events.json", {131, 0x56ce56ffcbc4de4full}},
+      {"frequency.json", {700, 0x4b16c07f8b2e710ull}},
+      {"initial_rms.json", {1188, 0xa41287e999949749ull}},
+      {"power_monitor.json", {536, 0x7738f0cfb9a45ccbull}},
+      {"rms.json", {2019, 0xf9a7887018459954ull}},
+      {"sensor.json", {582, 0x2b23ca2fadd3cd03ull}},
+      {"waveform_ac.json", {16686, 0x628ad848dd52ecc5ull}},
       {"waveform_raw.json", {334, 0xaf9e1894d87e9ebbull}},
   };
   const fs::path dir = fs::path(QVR_SOURCE_DIR) / "tools/qvrsim/scenarios";

@@ -22,10 +22,12 @@ constexpr int kCursorSeparation = 5;   // pixels
 
 int TrendCursors::pixel_of(double x) const {
   const double span = view_.window().width();
-  return trend_box().left + static_cast<int>(std::lround((x - view_.window().x_left) * trend_box_width() / span));
+  return trend_box().left +
+         static_cast<int>(std::lround((x - view_.window().x_left) * trend_box_width() / span));
 }
 double TrendCursors::x_at_relative(int relative) const {
-  return view_.window().x_left + static_cast<double>(relative) * view_.window().width() / trend_box_width();
+  return view_.window().x_left +
+         static_cast<double>(relative) * view_.window().width() / trend_box_width();
 }
 
 void TrendCursors::put_cursors() {
@@ -36,13 +38,15 @@ void TrendCursors::put_cursors() {
 
 void TrendCursors::print_cursor_row() {
   view_.screen.blank(kTrendAxisRow, 1, 80);
-  view_.screen.print(kTrendAxisRow, kTrendAxisColumn, interval_text(view_.state.left_x, view_.state.right_x, view_.state.date0),
-               view_.colours().highlight);
-  view_.screen.print(
-      kTrendAxisRow, kCursorNameColumn,
-      std::string(view_.state.left_active ? "LEFT  " : "RIGHT ") + "Speed: ", view_.colours().highlight);
-  view_.screen.print(kTrendAxisRow, kSpeedDigitColumn, std::string(1, static_cast<char>('0' + view_.state.speed)),
-               view_.colours().highlight);
+  view_.screen.print(kTrendAxisRow, kTrendAxisColumn,
+                     interval_text(view_.state.left_x, view_.state.right_x, view_.state.date0),
+                     view_.colours().highlight);
+  view_.screen.print(kTrendAxisRow, kCursorNameColumn,
+                     std::string(view_.state.left_active ? "LEFT  " : "RIGHT ") + "Speed: ",
+                     view_.colours().highlight);
+  view_.screen.print(kTrendAxisRow, kSpeedDigitColumn,
+                     std::string(1, static_cast<char>('0' + view_.state.speed)),
+                     view_.colours().highlight);
 }
 
 void TrendCursors::clamp_into_window(double& x) const {
@@ -102,8 +106,8 @@ void TrendCursors::move_active_to(int relative) {
     const int moved = std::clamp(relative, 0, std::max(right - kCursorSeparation, 0));
     view_.state.left_x = x_at_relative(moved);
   } else {
-    const int moved =
-        std::clamp(relative, std::min(left + kCursorSeparation, trend_box_width()), trend_box_width());
+    const int moved = std::clamp(relative, std::min(left + kCursorSeparation, trend_box_width()),
+                                 trend_box_width());
     view_.state.right_x = x_at_relative(moved);
   }
   put_cursors();
@@ -115,20 +119,21 @@ bool TrendCursors::cursor_key(int key) {
   const int step = 3 * view_.state.speed - 2;
   if (key == keys::kLeft || key == keys::kRight) {
     const int sign = key == keys::kLeft ? -1 : 1;
-    const int from = relative_of(view_.state.left_active ? view_.state.left_x : view_.state.right_x);
+    const int from =
+        relative_of(view_.state.left_active ? view_.state.left_x : view_.state.right_x);
     move_active_to(from + sign * step);
     return true;
   }
   if (key == keys::kSpace) {
     view_.state.left_active = !view_.state.left_active;
-    view_.screen.print(kTrendAxisRow, kCursorNameColumn, view_.state.left_active ? "LEFT  " : "RIGHT ",
-                 view_.colours().highlight);
+    view_.screen.print(kTrendAxisRow, kCursorNameColumn,
+                       view_.state.left_active ? "LEFT  " : "RIGHT ", view_.colours().highlight);
     return true;
   }
   if (key >= '1' && key <= '9') {
     view_.state.speed = key - '0';
     view_.screen.print(kTrendAxisRow, kSpeedDigitColumn, std::string(1, static_cast<char>(key)),
-                 view_.colours().highlight);
+                       view_.colours().highlight);
     return true;
   }
   return false;

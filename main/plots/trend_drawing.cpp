@@ -18,8 +18,8 @@ double level_of(const TrendView& view, const PlotRecord& r) {
 }
 
 // An RMS record's impulse peaks: vertical lines from 0 in the impulse pane.
-void draw_impulses(TrendView& view, const PlotRecord& r, double x, const std::optional<YWindow>& impulses,
-                   const YWindow& trend, int colour) {
+void draw_impulses(TrendView& view, const PlotRecord& r, double x,
+                   const std::optional<YWindow>& impulses, const YWindow& trend, int colour) {
   if (!impulses) return;
   if (r.impulse_positive() == 0 && r.impulse_negative() == 0) return;
   set_trend_window(view, impulses->bottom, impulses->top);
@@ -86,9 +86,8 @@ WindowValues window_values(TrendView& view) {
 
 void set_trend_window(TrendView& view, double bottom, double top) {
   (void)view.painter().set_viewport(trend_box());
-  (void)view.painter().set_window(platform::Window{view.window().x_left, bottom,
-                                                   view.window().x_right, top,
-                                                   platform::WindowAxis::YUp});
+  (void)view.painter().set_window(platform::Window{
+      view.window().x_left, bottom, view.window().x_right, top, platform::WindowAxis::YUp});
 }
 
 void draw_time_grid(TrendView& view, double bottom, double top) {
@@ -116,14 +115,16 @@ void draw_trend(TrendView& view, const YWindow& trend, const std::optional<YWind
 
   auto draw_limits_to = [&](double x) {
     if (!limits) return;
-    view.painter().line(Point{limit_x, y(high)}, Point{x, y(high)}, view.colours().grid, kTrendDottedStyle);
-    view.painter().line(Point{limit_x, y(low)}, Point{x, y(low)}, view.colours().grid, kTrendDottedStyle);
+    view.painter().line(Point{limit_x, y(high)}, Point{x, y(high)}, view.colours().grid,
+                        kTrendDottedStyle);
+    view.painter().line(Point{limit_x, y(low)}, Point{x, y(low)}, view.colours().grid,
+                        kTrendDottedStyle);
   };
   auto draw_zero_to = [&](double x, bool dotted) {
     if (!impulses) return;
     set_trend_window(view, impulses->bottom, impulses->top);
     view.painter().line(Point{zero_x, 0}, Point{x, 0}, dotted ? dotted_colour : colour,
-                   dotted ? kTrendDottedStyle : platform::kSolidLine);
+                        dotted ? kTrendDottedStyle : platform::kSolidLine);
     set_trend_window(view, trend.bottom, trend.top);
     zero_x = x;
   };
@@ -140,8 +141,9 @@ void draw_trend(TrendView& view, const YWindow& trend, const std::optional<YWind
       }
       if (x < w.x_left) continue;
       if (level) {
-        view.painter().line(Point{pen_x, y(*level)}, Point{x, y(*level)}, off ? dotted_colour : colour,
-                       off ? kTrendDottedStyle : platform::kSolidLine);
+        view.painter().line(Point{pen_x, y(*level)}, Point{x, y(*level)},
+                            off ? dotted_colour : colour,
+                            off ? kTrendDottedStyle : platform::kSolidLine);
         pen_x = x;
       }
       draw_zero_to(x, off);
@@ -187,8 +189,8 @@ void draw_trend(TrendView& view, const YWindow& trend, const std::optional<YWind
   view.last_segment_dotted = dotted_end;
   if (level) {
     view.painter().line(Point{pen_x, y(*level)}, Point{w.x_right, y(*level)},
-                   dotted_end ? dotted_colour : colour,
-                   dotted_end ? kTrendDottedStyle : platform::kSolidLine);
+                        dotted_end ? dotted_colour : colour,
+                        dotted_end ? kTrendDottedStyle : platform::kSolidLine);
   }
   draw_limits_to(w.x_right);
   draw_zero_to(w.x_right, dotted_end);
@@ -199,7 +201,8 @@ void draw_pane_separator(TrendView& view) {
   platform::PainterStateSaver saver(view.painter());
   view.painter().reset_window();
   view.painter().reset_viewport();
-  view.painter().line(Point{trend_box().left, mid}, Point{trend_box().right, mid}, view.colours().frame);
+  view.painter().line(Point{trend_box().left, mid}, Point{trend_box().right, mid},
+                      view.colours().frame);
 }
 
 }  // namespace qvr::plots

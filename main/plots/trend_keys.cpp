@@ -45,13 +45,16 @@ void draw_trend_button_bar(TrendView& view) {
   view.screen.blank(output::kButtonBarRow, 1, 80);
   view.screen.print(output::kButtonBarRow, kButtonColumn, kTrendButtonBar, view.colours().text);
   for (const HotLetter& h : kHotLetters) {
-    view.screen.print(output::kButtonBarRow, h.column, std::string(1, h.letter), view.colours().highlight);
+    view.screen.print(output::kButtonBarRow, h.column, std::string(1, h.letter),
+                      view.colours().highlight);
   }
 }
 
 int TrendKeys::view_first_event() {
-  const double a = view_.state.cursors_shown ? std::min(view_.state.left_x, view_.state.right_x) : view_.window().x_left;
-  const double b = view_.state.cursors_shown ? std::max(view_.state.left_x, view_.state.right_x) : view_.window().x_right;
+  const double a = view_.state.cursors_shown ? std::min(view_.state.left_x, view_.state.right_x)
+                                             : view_.window().x_left;
+  const double b = view_.state.cursors_shown ? std::max(view_.state.left_x, view_.state.right_x)
+                                             : view_.window().x_right;
   for (int i = 0; i < view_.context.record_count; ++i) {
     const PlotRecord r = view_.record(i);
     const double x = view_.x_of_record(r);
@@ -64,8 +67,8 @@ int TrendKeys::view_first_event() {
     }
   }
   view_.screen.print(output::kStatusRow, kMessageColumn,
-               view_.state.cursors_shown ? kNoEventsBetweenCursors : kNoEventsInWindow,
-               view_.colours().status);
+                     view_.state.cursors_shown ? kNoEventsBetweenCursors : kNoEventsInWindow,
+                     view_.colours().status);
   view_.context.console.speaker().beep();
   view_.context.console.delay(2.0);
   view_.screen.restore_status_line();
@@ -83,15 +86,16 @@ void TrendKeys::next() {
 
 void TrendKeys::setup() {
   const output::PlotScaleValues copy = view_.context.scale;
-  output::PopupIo io{view_.screen, view_.context.colours.set(), {}, view_.context.hooks.print_screen};
+  output::PopupIo io{
+      view_.screen, view_.context.colours.set(), {}, view_.context.hooks.print_screen};
   const int answer = output::scale_setup_popup(io, view_.context.scale);
   if (answer == keys::kEsc) view_.context.scale = copy;
   if (!(view_.context.scale == copy)) draw_plot_();
 }
 
 void TrendKeys::print() {
-  view_.screen.print(output::kButtonBarRow, kButtonColumn, view_.context.location_name + std::string(32, ' '),
-               view_.colours().text);
+  view_.screen.print(output::kButtonBarRow, kButtonColumn,
+                     view_.context.location_name + std::string(32, ' '), view_.colours().text);
   if (view_.context.hooks.print_screen) view_.context.hooks.print_screen();
   draw_trend_button_bar(view_);
 }
@@ -101,7 +105,8 @@ void TrendKeys::help() {
   const int saved = view_.context.help_topic;
   view_.context.help_topic = kTrendPlotHelpTopic;
   if (view_.context.hooks.close_cache) view_.context.hooks.close_cache();
-  output::PopupIo io{view_.screen, view_.context.colours.set(), {}, view_.context.hooks.print_screen};
+  output::PopupIo io{
+      view_.screen, view_.context.colours.set(), {}, view_.context.hooks.print_screen};
   output::graphics_help(io, kTrendPlotHelpTopic, view_.context.hooks.show_help);
   if (view_.context.hooks.reopen_cache) view_.context.hooks.reopen_cache();
   view_.context.help_topic = saved;

@@ -107,11 +107,10 @@ bool run_case(const char* name, const char* json, bool overlaid) {
   std::printf("  %d curve(s) drawn, %g us and %g units per division\n", s.channels_drawn,
               s.horizontal_scale, s.vertical_scale);
   std::printf("  load and draw: best %.2f ms, median %.2f ms\n", load.best_ms, load.median_ms);
-  std::printf("  redraw:        best %.2f ms, median %.2f ms (target under 5 ms)\n", redraw.best_ms,
-              redraw.median_ms);
+  const bool redraw_met = bench::report_figure("  waveform redraw", redraw, 5.0, "ms");
   std::printf("  peak memory of the process: %ld KiB\n", bench::status_kilobytes("VmHWM"));
   fs::remove_all(dir);
-  return ok && redraw.median_ms < 5.0;
+  return ok && redraw_met;
 }
 
 // The largest location the display opens: 32 000 index records after the header (4.6 MB),

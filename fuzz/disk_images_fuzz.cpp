@@ -1,6 +1,8 @@
 // A diskette image (ImageDisk or flat) in drive A, read by both data disk readers: the one of
 // Read 433 Data Disk, which writes TEMP.$$$ into a scratch program directory, and the ASCII
 // converter's, which keeps the image in memory.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <span>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "ascii/diskette_reader.h"

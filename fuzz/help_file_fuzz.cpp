@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int topic = -1; topic <= 21; ++topic) (void)help.show(topic);
   (void)help.default_frequency_tenths();
   (void)help.set_default_frequency(500);
-  (void)qvr::shell::parse_help_source(1, std::string_view(reinterpret_cast<const char*>(data), size));
+  (void)qvr::shell::parse_help_source(1,
+                                      std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -34,11 +34,12 @@ display::GraphFileReader image_reader(const std::vector<std::uint8_t>& graph) {
 }
 
 // Drawing a description clears the whole graph area first, which costs far more than the
-// parsing around it, so only the first records of a run are drawn (in both modes in turn).
+// parsing around it, so only the first records of a run are drawn (in both modes in turn),
+// and the graph area is a low strip of the screen (what lies below it is clipped).
 void look_at_record(const database::IndexRecord& record, const std::vector<std::uint8_t>& graph,
                     int step, display::DescriptionTarget& target,
                     display::DescriptionState& state) {
-  if (step < 8) {
+  if (step < 3) {
     state.start_event();
     display::describe_event(
         record, step % 2 == 0 ? display::DescribeMode::Single : display::DescribeMode::Overlaid,
@@ -74,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   platform::DisplayAdapter adapter;
   platform::Painter painter(adapter);
+  (void)painter.set_viewport(platform::PixelRect{8, 42, 631, 70});
   display::DescriptionTarget target{painter, {}, image_reader(graph), 0x0F};
   display::DescriptionState state;
   plots::PlotRecordBuilder rms(plots::PlotChoice::RmsImpulse, ByteView(graph));

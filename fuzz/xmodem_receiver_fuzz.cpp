@@ -2,6 +2,8 @@
 // (its 'C', ACK or NAK), the remote answers with the next piece of the input. A piece is a
 // length byte and that many bytes; the first byte of the input says whether the receiver
 // writes into TEMP.$$$ (odd) or keeps the data in memory (even).
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -11,7 +13,6 @@
 #include <span>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 #include "main/comms/xmodem_block.h"
 #include "main/comms/xmodem_link.h"

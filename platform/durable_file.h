@@ -61,6 +61,7 @@ class ReplacementFile {
   std::filesystem::path target_;
   std::filesystem::path work_;
   std::uint64_t end_ = 0;
+  bool flushed_ = false;  // nothing was written since the last flush()
 };
 
 // Replaces (or creates) target with bytes.

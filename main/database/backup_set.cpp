@@ -82,10 +82,9 @@ std::optional<std::string> backup_set_problem(const LocationEntry& entry, ByteVi
   std::int64_t record_position = 0;
   for (std::size_t n = 1; n < count; ++n) {
     const ByteView r = index.sub(n * kIndexRecordSize, kIndexRecordSize);
+    // The offset itself may lie past the end: the channel blocks of an RMS record without
+    // them (transition word 9999h) would have been there. The record's header may not.
     const std::int64_t offset = r.le32s(kDataOffsetField);
-    if (offset < 0 || static_cast<std::uint64_t>(offset) > graph.size()) {
-      return "its index points outside the graph file";
-    }
     const int type = r.le16s(16);
     const int channel = r.le16s(18) - 'A';
     const ByteView previous = index.sub((n - 1) * kIndexRecordSize, kIndexRecordSize);

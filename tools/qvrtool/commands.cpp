@@ -35,7 +35,12 @@ int import_command(std::span<const std::string> args, CommandContext& context) {
   LocationDatabase db(paths);
   std::error_code error;
   if (fs::exists(paths.transfer_file(), error)) {
-    if (const auto listed = db.listed_transfer_file()) {
+    const Result<std::vector<std::uint8_t>> waiting = database::read_whole_file(paths.transfer_file());
+    const Result<std::vector<std::uint8_t>> wanted = database::read_whole_file(source);
+    if (waiting && wanted && *waiting == *wanted) {
+      // The same data again: an import of FILE that was cut off before it was listed.
+      database::remove_file_if_exists(paths.transfer_file());
+    } else if (const auto listed = db.listed_transfer_file()) {
       // Left by an import that was cut off after the list named its location.
       context.err << "qvrtool: " << paths.transfer_file().string() << " is the location "
                   << listed->site_id << " already; removed.\n";

@@ -35,7 +35,8 @@ int import_command(std::span<const std::string> args, CommandContext& context) {
   LocationDatabase db(paths);
   std::error_code error;
   if (fs::exists(paths.transfer_file(), error)) {
-    const Result<std::vector<std::uint8_t>> waiting = database::read_whole_file(paths.transfer_file());
+    const Result<std::vector<std::uint8_t>> waiting =
+        database::read_whole_file(paths.transfer_file());
     const Result<std::vector<std::uint8_t>> wanted = database::read_whole_file(source);
     if (waiting && wanted && *waiting == *wanted) {
       // The same data again: an import of FILE that was cut off before it was listed.

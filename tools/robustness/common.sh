@@ -31,12 +31,13 @@ state() {
 }
 
 # Runs 433main in a program directory with a key script (a file of scripts/), headless, on
-# the virtual clock; any further arguments go in front (strace).
+# the virtual clock; any further arguments go in front (strace). What it prints goes to
+# shots/output.txt.
 run_main() {
   local dir=$1 script=$2
   shift 2
   { (cd "$dir" && exec "$@" env QVR_PRESENTER=headless QVR_CLOCK="virtual:1994-12-06 12:00:00" \
-    QVR_SCRIPT="$W/scripts/$script" "$BIN/433main" /PDLOAD >/dev/null 2>&1); } 2>/dev/null
+    QVR_SCRIPT="$W/scripts/$script" "$BIN/433main" /PDLOAD >"$W/shots/output.txt" 2>&1); } 2>/dev/null
 }
 
 run_tool() {

@@ -197,7 +197,7 @@ struct VirtualLine {
   VirtualClock clock;
   MemorySerialPort port{clock, &clock};
   QueueInput input{&clock};
-  LineWaiter waiter{port, clock, [this](double t) { return input.wait_event(t); }};
+  LineWaiter waiter{port, clock, input_wait_of(input)};
   double elapsed(double since) const { return clock.seconds() - since; }
 };
 
@@ -255,7 +255,7 @@ TEST_F(PtyPair, LineWaiterTakesDeviceBytesAsTheyComeAndTimesOutInRealTime) {
   ASSERT_TRUE(port.ok()) << port.error();
   RealClock clock;
   SleepingInput input;
-  LineWaiter waiter(**port, clock, [&](double t) { return input.wait_event(t); });
+  LineWaiter waiter(**port, clock, input_wait_of(input));
   double start = clock.seconds();
   EXPECT_EQ(waiter.wait(1, 0.2), LineWaitEnd::TimedOut);
   EXPECT_GE(clock.seconds() - start, 0.19);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <thread>
 
+#include "main/comms/link_line.h"
 #include "main/comms/xmodem_receiver.h"
 #include "main/comms/xmodem_test_fixture.h"
 #include "platform/real_clock.h"
@@ -68,7 +69,7 @@ TEST(XmodemPty, ReceivesThroughARealSerialDevice) {
   platform::TextBuffer screen;
   IdleInput input;
   ui::Context ui(screen, input, &clock);
-  platform::LineWaiter waiter(**port, clock, [&ui](double t) { return ui.wait_event(t); });
+  platform::LineWaiter waiter(**port, clock, toolkit_input_wait(ui));
   CtrlXState ctrl_x;
   XmodemLink link{waiter, ctrl_x, 9600, "433", nullptr};
   const auto start = std::chrono::steady_clock::now();

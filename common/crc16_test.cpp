@@ -18,9 +18,12 @@ TEST(Crc16, KnownValues) {
     std::uint16_t crc;
   };
   const Case cases[] = {
-      {"123456789", 0xFFFF, 0x29B1}, {"123456789", 0x0000, 0x31C3},  // the common start value gives
-                                                                     // another CRC
-      {"", 0xFFFF, 0xFFFF},          {"A", 0xFFFF, 0xB915},         {"\xFF\xFF", 0xFFFF, 0x0000},
+      {"123456789", 0xFFFF, 0x29B1},
+      {"123456789", 0x0000, 0x31C3},  // the common start value gives
+                                      // another CRC
+      {"", 0xFFFF, 0xFFFF},
+      {"A", 0xFFFF, 0xB915},
+      {"\xFF\xFF", 0xFFFF, 0x0000},
   };
   for (const Case& c : cases) EXPECT_EQ(crc16(bytes_of(c.text), c.start), c.crc) << c.text;
 }

@@ -82,6 +82,16 @@ void PseudoTerminal::close_both() {
   controller_ = device_ = -1;
 }
 
+void PseudoTerminal::close_controller() {
+  if (controller_ >= 0) ::close(controller_);
+  controller_ = -1;
+}
+
+void PseudoTerminal::close_device() {
+  if (device_ >= 0) ::close(device_);
+  device_ = -1;
+}
+
 int PseudoTerminal::device_baud() const {
   termios tio{};
   if (device_ < 0 || ::tcgetattr(device_, &tio) != 0) return 9600;

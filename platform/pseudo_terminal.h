@@ -47,6 +47,11 @@ class PseudoTerminal {
   bool wait_readable(double seconds);
   // Reads until `until` has been seen or `seconds` pass without new input.
   std::string read_until(std::string_view until, double seconds);
+  // Closes the controlling side: the device side sees the line hang up.
+  void close_controller();
+  // Closes this process's copy of the device side (after handing it to a child process,
+  // so that the controlling side sees the end when the child ends).
+  void close_device();
 
  private:
   PseudoTerminal(int controller, int device, std::string path)

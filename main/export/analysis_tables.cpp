@@ -31,8 +31,8 @@ std::string kind_name(int kind) {
 }  // namespace
 
 ChannelAnalysis analyse_channel(const ChannelSamples& channel, int frequency_tenths) {
-  const int tenths =
-      std::clamp(frequency_tenths, display::kLowestFrequencyTenths, display::kHighestFrequencyTenths);
+  const int tenths = std::clamp(frequency_tenths, display::kLowestFrequencyTenths,
+                                display::kHighestFrequencyTenths);
   const double last_tick = channel.data.samples.last_tick();
   double left = 0;
   int analysed = tenths;
@@ -41,10 +41,9 @@ ChannelAnalysis analyse_channel(const ChannelSamples& channel, int frequency_ten
     left = window.left;
     analysed = window.frequency_tenths;
   }
-  ChannelAnalysis out{analysed,
-                      display::HarmonicAnalysis(display::cycle_points(
-                          channel.data.samples, channel.record.waveform_scale, left,
-                          display::points_per_cycle(analysed)))};
+  ChannelAnalysis out{analysed, display::HarmonicAnalysis(display::cycle_points(
+                                    channel.data.samples, channel.record.waveform_scale, left,
+                                    display::points_per_cycle(analysed)))};
   out.analysis.compute_all();
   return out;
 }
@@ -102,18 +101,16 @@ Table trend_table(const ExportLocation& location, plots::PlotChoice choice) {
     }
     if (rms) {
       const char letter = p.units_letter();
-      row.insert(row.end(),
-                 {std::string(1, static_cast<char>(p.channel)),
-                  letter == 'V' || letter == 'A' ? std::string(1, letter) : "",
-                  number_text(p.value_a), number_text(p.value_b), number_text(p.value_c),
-                  number_text(p.high_limit), number_text(p.low_limit),
-                  number_text(p.impulse_positive()), number_text(p.impulse_negative())});
+      row.insert(row.end(), {std::string(1, static_cast<char>(p.channel)),
+                             letter == 'V' || letter == 'A' ? std::string(1, letter) : "",
+                             number_text(p.value_a), number_text(p.value_b), number_text(p.value_c),
+                             number_text(p.high_limit), number_text(p.low_limit),
+                             number_text(p.impulse_positive()), number_text(p.impulse_negative())});
     } else if (frequency) {
       row.insert(row.end(), {number_text(p.value_a), number_text(p.value_b)});
     } else {
-      row.insert(row.end(), {std::string(1, static_cast<char>(p.channel)),
-                             trimmed(p.units_text()), number_text(p.value_a),
-                             number_text(p.value_b)});
+      row.insert(row.end(), {std::string(1, static_cast<char>(p.channel)), trimmed(p.units_text()),
+                             number_text(p.value_a), number_text(p.value_b)});
     }
     table.add_row(std::move(row));
   }

@@ -39,9 +39,9 @@ std::string comtrade_configuration(const ComtradeRecord& record) {
   line(count + "," + count + "A,0D");
   for (std::size_t i = 0; i < record.channels.size(); ++i) {
     const AnalogChannel& c = record.channels[i];
-    line(std::to_string(i + 1) + "," + field(c.id) + "," + field(c.phase) + ",," +
-         field(c.units) + "," + number_text(c.a) + "," + number_text(c.b) + ",0," +
-         std::to_string(c.min) + "," + std::to_string(c.max) + ",1,1,P");
+    line(std::to_string(i + 1) + "," + field(c.id) + "," + field(c.phase) + ",," + field(c.units) +
+         "," + number_text(c.a) + "," + number_text(c.b) + ",0," + std::to_string(c.min) + "," +
+         std::to_string(c.max) + ",1,1,P");
   }
   line(std::to_string(record.line_frequency_hz));
   const std::string records = std::to_string(record.samples.size());
@@ -90,8 +90,7 @@ std::vector<std::uint8_t> comtrade_combined_file(const ComtradeRecord& record) {
   const std::vector<std::uint8_t> data = comtrade_data(record);
   const std::string text = "--- file type: CFG ---\r\n" + comtrade_configuration(record) +
                            "--- file type: INF ---\r\n" + "--- file type: HDR ---\r\n" +
-                           "--- file type: DAT BINARY: " + std::to_string(data.size()) +
-                           " ---\r\n";
+                           "--- file type: DAT BINARY: " + std::to_string(data.size()) + " ---\r\n";
   std::vector<std::uint8_t> out(text.begin(), text.end());
   out.insert(out.end(), data.begin(), data.end());
   return out;

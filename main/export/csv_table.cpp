@@ -51,7 +51,8 @@ std::string Table::csv() const {
 std::string Table::aligned() const {
   std::vector<std::size_t> widths(header_.size(), 0);
   auto widen = [&](const std::vector<std::string>& fields) {
-    for (std::size_t i = 0; i < fields.size(); ++i) widths[i] = std::max(widths[i], fields[i].size());
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      widths[i] = std::max(widths[i], fields[i].size());
   };
   widen(header_);
   for (const auto& row : rows_) widen(row);

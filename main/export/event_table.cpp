@@ -11,8 +11,8 @@ namespace {
 using database::IndexRecord;
 
 constexpr std::array<const char*, 12> kTransitionNames{
-    "none",       "NORMAL_TO_HI", "NORMAL_TO_LO", "HI_TO_NORMAL", "LO_TO_NORMAL", "DEC",
-    "INC",        "PSEUDOPRIME",  "INITIAL_RMS",  "PSEUDO",       "HI_TO_LO",     "LO_TO_HI"};
+    "none", "NORMAL_TO_HI", "NORMAL_TO_LO", "HI_TO_NORMAL", "LO_TO_NORMAL", "DEC",
+    "INC",  "PSEUDOPRIME",  "INITIAL_RMS",  "PSEUDO",       "HI_TO_LO",     "LO_TO_HI"};
 
 // Monitoring on and off carry 256 in value 2; system power 0.
 constexpr float kMonitoringMark = 256;

@@ -44,7 +44,7 @@ Result<ExportLocation> open_location(const fs::path& program_directory, std::str
   out.site_id = *id;
 
   const auto list_bytes = database::read_whole_file(out.paths.list_file());
-  if (!list_bytes) return make_error("no locations on file (" + list_bytes.error() + ")");
+  if (!list_bytes) return make_error("no locations on file");
   const database::ListFileRead list = database::decode_location_list(*list_bytes);
   if (list.state == database::ListFileState::damaged) {
     return make_error("the location list FILELIST.VLM is damaged: " + list.problem);
@@ -140,7 +140,8 @@ Result<std::vector<ChannelSamples>> waveform_channels(const ExportLocation& loca
     channel.data = std::move(*data);
     channel.fast.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-      channel.fast[i] = display::is_fast_sample(graph.le16(static_cast<std::size_t>(first) + 2 * i));
+      channel.fast[i] =
+          display::is_fast_sample(graph.le16(static_cast<std::size_t>(first) + 2 * i));
     }
     out.push_back(std::move(channel));
   }

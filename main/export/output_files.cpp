@@ -17,8 +17,8 @@ Status write_output(const fs::path& target, std::span<const std::uint8_t> bytes)
 }
 
 Status write_output(const fs::path& target, std::string_view text) {
-  return write_output(target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                        text.size()));
+  return write_output(target,
+                      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 Status write_png_output(const fs::path& target, std::span<const std::uint32_t> rgb, int width,

@@ -26,8 +26,7 @@ Result<std::vector<std::uint32_t>> render_screen(const ExportLocation& location,
   if (!records) return make_error(records.error());
   const bool waveform = records->front().result == database::kTypeWaveform;
   if (request.screen != RenderedScreen::Waveform && !waveform) {
-    return make_error("event " + std::to_string(request.event_number) +
-                      " has no waveform samples");
+    return make_error("event " + std::to_string(request.event_number) + " has no waveform samples");
   }
   if (request.channel) {
     bool present = false;
@@ -47,10 +46,9 @@ Result<std::vector<std::uint32_t>> render_screen(const ExportLocation& location,
   display::EventDisplaySettings settings;
   int help_topic = 1;
   int frequency_tenths = location.default_frequency_tenths;
-  display::EventDisplayContext context{console,  colours,     location.paths,
-                                       database::ActiveLocation::of(location.entry),
-                                       settings, help_topic,  frequency_tenths,
-                                       {}};
+  display::EventDisplayContext context{
+      console,  colours,    location.paths,   database::ActiveLocation::of(location.entry),
+      settings, help_topic, frequency_tenths, {}};
   std::vector<std::uint32_t> frame;
   context.hooks.harmonic_screen = [&](const display::ShownWaveform& shown) {
     display::HarmonicScreen harmonic(context, shown);
@@ -66,9 +64,8 @@ Result<std::vector<std::uint32_t>> render_screen(const ExportLocation& location,
     return make_error("event " + std::to_string(request.event_number) + " cannot be shown");
   }
   if (request.channel) {
-    for (int step = 0; step < kMostChannelSteps &&
-                       shown.status().current_channel != *request.channel;
-         ++step) {
+    for (int step = 0;
+         step < kMostChannelSteps && shown.status().current_channel != *request.channel; ++step) {
       shown.handle_key('F');
     }
     if (shown.status().current_channel != *request.channel ||

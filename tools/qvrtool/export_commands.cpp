@@ -128,7 +128,8 @@ int comtrade_command(std::span<const std::string> args, CommandContext& context)
       return;
     }
     const std::string cfg = exports::comtrade_configuration(r);
-    files.push_back({directory / (name + ".cfg"), std::vector<std::uint8_t>(cfg.begin(), cfg.end())});
+    files.push_back(
+        {directory / (name + ".cfg"), std::vector<std::uint8_t>(cfg.begin(), cfg.end())});
     files.push_back({directory / (name + ".dat"), exports::comtrade_data(r)});
   };
   add(stem, records.points);
@@ -180,8 +181,8 @@ int harmonics_command(std::span<const std::string> args, CommandContext& context
   if (!a.ok || a.positional.size() != 4) return usage("harmonics", context);
   const auto event = event_number(a.positional[1]);
   const std::string& letter = a.positional[2];
-  const bool channel_ok = letter.size() == 1 && std::toupper(letter[0]) >= 'A' &&
-                          std::toupper(letter[0]) <= 'D';
+  const bool channel_ok =
+      letter.size() == 1 && std::toupper(letter[0]) >= 'A' && std::toupper(letter[0]) <= 'D';
   std::optional<int> tenths;
   if (const auto f = a.option("frequency")) {
     char* end = nullptr;
@@ -202,15 +203,14 @@ int harmonics_command(std::span<const std::string> args, CommandContext& context
     if (c.letter() != channel) continue;
     const exports::ChannelAnalysis result =
         exports::analyse_channel(c, tenths.value_or(location->default_frequency_tenths));
-    if (Status written =
-            write_table(context, a.positional[3], exports::harmonic_table(c, result));
+    if (Status written = write_table(context, a.positional[3], exports::harmonic_table(c, result));
         !written) {
       return failure(context, written.error());
     }
     return 0;
   }
-  return failure(context, "event " + std::to_string(*event) + " has no channel " +
-                              std::string(1, channel));
+  return failure(context,
+                 "event " + std::to_string(*event) + " has no channel " + std::string(1, channel));
 }
 
 int render_command(std::span<const std::string> args, CommandContext& context) {
@@ -248,9 +248,9 @@ int render_command(std::span<const std::string> args, CommandContext& context) {
   const int width = platform::kScreenWidth * *scale;
   const int height = platform::kScreenHeight * *scale;
   const std::vector<std::uint32_t> picture =
-      *scale == 1 ? *frame
-                  : exports::scaled_up(*frame, platform::kScreenWidth, platform::kScreenHeight,
-                                       *scale);
+      *scale == 1
+          ? *frame
+          : exports::scaled_up(*frame, platform::kScreenWidth, platform::kScreenHeight, *scale);
   if (Status written =
           exports::write_png_output(resolve(context, a.positional[2]), picture, width, height);
       !written) {

@@ -123,7 +123,8 @@ Configuration parse_configuration(const std::string& text) {
   std::size_t n = 0;
   auto next = [&](std::size_t fields) {
     EXPECT_LT(n, lines.size()) << "the configuration ends early";
-    std::vector<std::string> f = n < lines.size() ? split(lines[n++], ',') : std::vector<std::string>{};
+    std::vector<std::string> f =
+        n < lines.size() ? split(lines[n++], ',') : std::vector<std::string>{};
     EXPECT_EQ(f.size(), fields) << "line " << n << ": " << (n <= lines.size() ? lines[n - 1] : "");
     f.resize(fields);
     return f;
@@ -165,8 +166,8 @@ Configuration parse_configuration(const std::string& text) {
 
 DataRecords parse_data(const Configuration& c, const std::vector<std::uint8_t>& bytes) {
   const std::size_t width = c.file_type == "BINARY" ? 2 : 4;
-  const std::size_t record_size =
-      8 + width * static_cast<std::size_t>(c.analog) + 2 * static_cast<std::size_t>((c.digital + 15) / 16);
+  const std::size_t record_size = 8 + width * static_cast<std::size_t>(c.analog) +
+                                  2 * static_cast<std::size_t>((c.digital + 15) / 16);
   DataRecords d;
   EXPECT_EQ(bytes.size() % record_size, 0u) << "trailing bytes after the last record";
   const std::size_t count = bytes.size() / record_size;
@@ -231,7 +232,8 @@ WaveformFile read_cff(const fs::path& path) {
   const long declared = std::stol(text.substr(dat + dat_mark.size(), end - dat - dat_mark.size()));
   const std::size_t data = end + 6;
   EXPECT_EQ(static_cast<long>(text.size() - data), declared);
-  w.dat = parse_data(w.cfg, std::vector<std::uint8_t>(text.begin() + static_cast<long>(data), text.end()));
+  w.dat = parse_data(w.cfg,
+                     std::vector<std::uint8_t>(text.begin() + static_cast<long>(data), text.end()));
   return w;
 }
 
@@ -325,8 +327,8 @@ std::vector<int> waveform_events(const ExportBed& bed) {
 std::pair<std::string, std::string> record_moment(const IndexRecord& r) {
   const std::string mdy = date_text(r.date);  // mm/dd/yy
   const int yy = std::stoi(mdy.substr(6, 2));
-  const std::string date =
-      mdy.substr(3, 2) + "/" + mdy.substr(0, 2) + "/" + std::to_string(yy < 80 ? 2000 + yy : 1900 + yy);
+  const std::string date = mdy.substr(3, 2) + "/" + mdy.substr(0, 2) + "/" +
+                           std::to_string(yy < 80 ? 2000 + yy : 1900 + yy);
   char fraction[16];
   std::snprintf(fraction, sizeof fraction, ".%02d0000", static_cast<int>(r.time % 100));
   return {date, time_text_seconds(r.time) + fraction};
@@ -382,7 +384,8 @@ void expect_samples(const WaveformFile& points, const WaveformFile* impulses,
                     const std::vector<Displayed>& channels) {
   for (std::size_t n = 0; n < points.dat.number.size(); ++n) {
     ASSERT_EQ(points.dat.number[n], n + 1);
-    EXPECT_NEAR(points.dat.timestamp[n] * points.cfg.timemult, static_cast<double>(n) * 1e6 / 7200, 0.5);
+    EXPECT_NEAR(points.dat.timestamp[n] * points.cfg.timemult, static_cast<double>(n) * 1e6 / 7200,
+                0.5);
   }
   if (impulses) {
     for (std::size_t n = 0; n < impulses->dat.number.size(); ++n) {
@@ -395,20 +398,23 @@ void expect_samples(const WaveformFile& points, const WaveformFile* impulses,
   for (std::size_t k = 0; k < channels.size(); ++k) {
     std::map<std::int64_t, double> read;
     for (std::size_t n = 0; n < points.dat.value.size(); ++n) {
-      if (!std::isnan(points.dat.value[n][k])) read[static_cast<std::int64_t>(n) * 256] = points.dat.value[n][k];
+      if (!std::isnan(points.dat.value[n][k]))
+        read[static_cast<std::int64_t>(n) * 256] = points.dat.value[n][k];
     }
     if (impulses) {
       for (std::size_t n = 0; n < impulses->dat.value.size(); ++n) {
         const double v = impulses->dat.value[n][k];
         if (std::isnan(v)) continue;
-        const double tick = impulses->dat.timestamp[n] * impulses->cfg.timemult * kTicksPerMicrosecond;
+        const double tick =
+            impulses->dat.timestamp[n] * impulses->cfg.timemult * kTicksPerMicrosecond;
         const auto at = std::llround(tick);
         EXPECT_NEAR(tick, static_cast<double>(at), 1e-6);
         EXPECT_TRUE(read.emplace(at, v).second) << "tick " << at << " in both records";
       }
     }
     const Displayed& d = channels[k];
-    ASSERT_EQ(read.size(), d.samples.values.size()) << "channel " << static_cast<char>(d.record.channel);
+    ASSERT_EQ(read.size(), d.samples.values.size())
+        << "channel " << static_cast<char>(d.record.channel);
     std::size_t i = 0;
     for (const auto& [tick, value] : read) {
       ASSERT_EQ(tick, d.samples.ticks[i]) << "sample " << i;
@@ -442,8 +448,8 @@ void expect_event_exports(ExportBed& bed, int event, int frequency_tenths) {
     ASSERT_EQ(fs::exists(impulse_file), has_impulses);
     std::optional<WaveformFile> impulses;
     if (has_impulses) {
-      impulses = cff ? read_cff(impulse_file)
-                     : read_cfg_dat(impulse_file, out / (stem + "_impulses.dat"));
+      impulses =
+          cff ? read_cff(impulse_file) : read_cfg_dat(impulse_file, out / (stem + "_impulses.dat"));
       expect_configuration(impulses->cfg, channels, revision, frequency_tenths, true);
     }
     expect_samples(points, impulses ? &*impulses : nullptr, channels);
@@ -491,8 +497,8 @@ TEST(ComtradeExport, ScenariosOfOneToFourChannelsRangesImpulsesAndFrequencies) {
                                  "B": {"amplitude": 300}, "C": {"amplitude": 80},
                                  "D": {"amplitude": 40}}}]})",
        600, 10500},
-      {"the shipped 50 Hz record of A and C", database::testing::shipped_scenario("waveform_ac.json"),
-       500, 1},
+      {"the shipped 50 Hz record of A and C",
+       database::testing::shipped_scenario("waveform_ac.json"), 500, 1},
   };
   for (const ScenarioCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -515,6 +521,7 @@ TEST(ExportCommands, BadInputGivesOneLineExitOneAndNoFile) {
       {"event not in the location", {"samples", "0001", "999", "out/s.csv"}, "event 999 is not in"},
       {"event without waveform", {"comtrade", "0001", "4", "out"}, "event 4 has no waveform"},
       {"render of an unknown event", {"render", "0001", "999", "out/r.png"}, "event 999"},
+      {"a file that cannot be written", {"samples", "0001", "7", "out/no/s.csv"}, "cannot write"},
   };
   fs::create_directories(bed.dir() / "out");
   for (const Case& c : cases) {
@@ -564,7 +571,8 @@ TEST(ExportCommands, UsageErrorsExitTwo) {
     EXPECT_EQ(bed.tool(args), 2) << args[0] << " " << args.back();
     EXPECT_NE(bed.err().find("usage: qvrtool " + args[0]), std::string::npos) << bed.err();
   }
-  for (const char* name : {"out", "t.csv", "h.csv", "r.png"}) EXPECT_FALSE(fs::exists(bed.dir() / name));
+  for (const char* name : {"out", "t.csv", "h.csv", "r.png"})
+    EXPECT_FALSE(fs::exists(bed.dir() / name));
 }
 
 // ---- CSV files through Python's csv module ----
@@ -624,8 +632,8 @@ TEST(CsvExport, SamplesReadBackAsTheDisplayDecodesThem) {
   ASSERT_EQ(bed.tool({"samples", "0001", "10", "s.csv"}), 0) << bed.err();
   const auto rows = bed.csv_rows("s.csv");
   const std::vector<Displayed> channels = displayed_channels(bed, 10);
-  ASSERT_EQ(rows.front(), (std::vector<std::string>{"tick", "time_s", "A_V", "B_V", "C_V", "D_A",
-                                                    "impulse"}));
+  ASSERT_EQ(rows.front(),
+            (std::vector<std::string>{"tick", "time_s", "A_V", "B_V", "C_V", "D_A", "impulse"}));
   std::vector<std::size_t> next(channels.size(), 0);
   int impulse_rows = 0;
   for (std::size_t r = 1; r < rows.size(); ++r) {
@@ -639,11 +647,13 @@ TEST(CsvExport, SamplesReadBackAsTheDisplayDecodesThem) {
       EXPECT_EQ(d.samples.ticks[next[k]], tick);
       EXPECT_EQ(std::stod(rows[r][2 + k]), d.value(next[k]));
       const bool off_grid = tick % 256 != 0;
-      EXPECT_EQ(rows[r][6].find(static_cast<char>(d.record.channel)) != std::string::npos, off_grid);
+      EXPECT_EQ(rows[r][6].find(static_cast<char>(d.record.channel)) != std::string::npos,
+                off_grid);
       ++next[k];
     }
   }
-  for (std::size_t k = 0; k < channels.size(); ++k) EXPECT_EQ(next[k], channels[k].samples.values.size());
+  for (std::size_t k = 0; k < channels.size(); ++k)
+    EXPECT_EQ(next[k], channels[k].samples.values.size());
   EXPECT_GT(impulse_rows, 0);
 }
 
@@ -674,9 +684,9 @@ TEST(CsvExport, TrendRecordsReadBackAsThePlotDataLoadBuildsThem) {
     const char* name;
     plots::PlotChoice choice;
   };
-  for (const Case c : {Case{"rms", plots::PlotChoice::RmsImpulse},
-                       Case{"frequency", plots::PlotChoice::Frequency},
-                       Case{"sensor", plots::PlotChoice::Sensor}}) {
+  for (const Case c :
+       {Case{"rms", plots::PlotChoice::RmsImpulse}, Case{"frequency", plots::PlotChoice::Frequency},
+        Case{"sensor", plots::PlotChoice::Sensor}}) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(bed.tool({"trend", "0001", c.name, "t.csv"}), 0) << bed.err();
     const auto rows = bed.csv_rows("t.csv");
@@ -696,7 +706,8 @@ TEST(CsvExport, TrendRecordsReadBackAsThePlotDataLoadBuildsThem) {
     for (int i = 0; i < loaded.summary.record_count; ++i) {
       const plots::PlotRecord p = plots::PlotRecord::decode(cache.get(i));
       const bool power = p.kind == plots::kPowerOnKind || p.kind == plots::kPowerOffKind;
-      if (p.kind == plots::plot_kind_of(c.choice) || (power && c.choice != plots::PlotChoice::Frequency)) {
+      if (p.kind == plots::plot_kind_of(c.choice) ||
+          (power && c.choice != plots::PlotChoice::Frequency)) {
         drawn.push_back(p);
       }
     }
@@ -738,8 +749,8 @@ std::optional<display::HarmonicAnalysis> screen_analysis(const ExportBed& bed, i
   int topic = 1;
   database::ActiveLocation active;
   active.site_id = "0001";
-  display::EventDisplayContext context{console, colours, bed.paths(), active, settings, topic,
-                                       frequency_tenths, {}};
+  display::EventDisplayContext context{console,  colours, bed.paths(),      active,
+                                       settings, topic,   frequency_tenths, {}};
   std::optional<display::HarmonicAnalysis> result;
   context.hooks.harmonic_screen = [&](const display::ShownWaveform& shown) {
     display::HarmonicScreen screen(context, shown);
@@ -813,7 +824,8 @@ bool read_png(const fs::path& path, int& width, int& height, std::vector<std::ui
   height = static_cast<int>(image.height);
   rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (std::size_t i = 0; i < rgb.size(); ++i) {
-    rgb[i] = static_cast<std::uint32_t>(bytes[3 * i] << 16 | bytes[3 * i + 1] << 8 | bytes[3 * i + 2]);
+    rgb[i] =
+        static_cast<std::uint32_t>(bytes[3 * i] << 16 | bytes[3 * i + 1] << 8 | bytes[3 * i + 2]);
   }
   return true;
 }
@@ -881,7 +893,8 @@ shot main_channel_d.png
   ASSERT_EQ(std::make_pair(w, h), std::make_pair(1280, 700));
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      ASSERT_EQ(big[static_cast<std::size_t>(y * w + x)], shot[static_cast<std::size_t>(y / 2 * sw + x / 2)]);
+      ASSERT_EQ(big[static_cast<std::size_t>(y * w + x)],
+                shot[static_cast<std::size_t>(y / 2 * sw + x / 2)]);
     }
   }
 }

@@ -69,7 +69,8 @@ std::vector<CurvePoint> itic_upper_outline(double first_s, double last_s) {
   std::vector<CurvePoint> points{{first_s, 500}, {kIticFirstVertexSeconds, 500}};
   // The sloped parts as short straight pieces, so that a chart on any axis draws them right.
   for (int i = 1; i <= 16; ++i) {
-    const double d = kIticFirstVertexSeconds * std::pow(kThreeMs / kIticFirstVertexSeconds, i / 16.0);
+    const double d =
+        kIticFirstVertexSeconds * std::pow(kThreeMs / kIticFirstVertexSeconds, i / 16.0);
     points.push_back({d, itic_upper_percent(d)});
   }
   points.push_back({kThreeMs, 120});
@@ -80,13 +81,12 @@ std::vector<CurvePoint> itic_upper_outline(double first_s, double last_s) {
 }
 
 std::vector<CurvePoint> itic_lower_outline(double first_s, double last_s) {
-  return {{first_s, 0},     {kTwentyMs, 0},    {kTwentyMs, 70},   {kHalfSecond, 70},
+  return {{first_s, 0},      {kTwentyMs, 0},    {kTwentyMs, 70},   {kHalfSecond, 70},
           {kHalfSecond, 80}, {kTenSeconds, 80}, {kTenSeconds, 90}, {last_s, 90}};
 }
 
 std::vector<CurvePoint> f47_outline() {
-  return {{0.05, 0},  {0.05, 50}, {0.2, 50}, {0.2, 70},
-          {0.5, 70},  {0.5, 80},  {1.0, 80}, {1.0, 100}};
+  return {{0.05, 0}, {0.05, 50}, {0.2, 50}, {0.2, 70}, {0.5, 70}, {0.5, 80}, {1.0, 80}, {1.0, 100}};
 }
 
 }  // namespace qvr::exports

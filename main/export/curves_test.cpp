@@ -20,23 +20,44 @@ TEST(CurvesTest, IticAtEveryVertex) {
   const double t0 = 1.0 / 6000;
   const CurveCase cases[] = {
       // Upper boundary: 500 % at 0.01 cycle, 200 % at 1 ms, 140 % at 3 ms.
-      {t0, 500, kIn}, {t0, 500.1, kOut}, {t0, 499.9, kIn},
-      {0.0001, 500, kIn}, {0.0001, 500.1, kOut},
-      {0.001, 200, kIn}, {0.001, 200.1, kOut}, {0.001, 199.9, kIn},
-      {0.003, 140, kIn}, {0.003, 140.1, kOut}, {0.003, 139.9, kIn},
+      {t0, 500, kIn},
+      {t0, 500.1, kOut},
+      {t0, 499.9, kIn},
+      {0.0001, 500, kIn},
+      {0.0001, 500.1, kOut},
+      {0.001, 200, kIn},
+      {0.001, 200.1, kOut},
+      {0.001, 199.9, kIn},
+      {0.003, 140, kIn},
+      {0.003, 140.1, kOut},
+      {0.003, 139.9, kIn},
       // Halfway between 1 and 3 ms on a log axis (sqrt(3) ms) the line is at 170 %.
-      {0.001 * 1.7320508, 169.9, kIn}, {0.001 * 1.7320508, 170.1, kOut},
+      {0.001 * 1.7320508, 169.9, kIn},
+      {0.001 * 1.7320508, 170.1, kOut},
       // After the 3 ms step 120 % holds to 0.5 s, then 110 %.
-      {0.00301, 120, kIn}, {0.00301, 120.1, kOut},
-      {0.5, 120, kIn}, {0.5, 120.1, kOut}, {0.51, 110, kIn}, {0.51, 110.1, kOut},
-      {100, 110, kIn}, {100, 110.1, kOut},
+      {0.00301, 120, kIn},
+      {0.00301, 120.1, kOut},
+      {0.5, 120, kIn},
+      {0.5, 120.1, kOut},
+      {0.51, 110, kIn},
+      {0.51, 110.1, kOut},
+      {100, 110, kIn},
+      {100, 110.1, kOut},
       // Lower boundary: 0 % to 20 ms, 70 % to 0.5 s, 80 % to 10 s, 90 % beyond.
-      {0.01, 0, kIn}, {0.02, 0, kIn}, {0.02, 0.1, kIn},
-      {0.03, 70, kIn}, {0.03, 69.9, kOut}, {0.03, 70.1, kIn},
-      {0.5, 70, kIn}, {0.5, 69.9, kOut},
-      {0.51, 80, kIn}, {0.51, 79.9, kOut},
-      {10, 80, kIn}, {10, 79.9, kOut},
-      {10.01, 90, kIn}, {10.01, 89.9, kOut},
+      {0.01, 0, kIn},
+      {0.02, 0, kIn},
+      {0.02, 0.1, kIn},
+      {0.03, 70, kIn},
+      {0.03, 69.9, kOut},
+      {0.03, 70.1, kIn},
+      {0.5, 70, kIn},
+      {0.5, 69.9, kOut},
+      {0.51, 80, kIn},
+      {0.51, 79.9, kOut},
+      {10, 80, kIn},
+      {10, 79.9, kOut},
+      {10.01, 90, kIn},
+      {10.01, 89.9, kOut},
   };
   for (const CurveCase& c : cases) {
     EXPECT_EQ(itic_verdict(c.duration_s, c.percent), c.expected)
@@ -48,9 +69,9 @@ TEST(CurvesTest, IticAtEveryVertex) {
 
 TEST(CurvesTest, F47AtEveryVertex) {
   const CurveCase cases[] = {
-      {0.049, 10, kNone}, {0.05, 50, kIn}, {0.05, 49.9, kOut}, {0.05, 50.1, kIn},
-      {0.2, 50, kIn},     {0.2, 49.9, kOut}, {0.21, 70, kIn},  {0.21, 69.9, kOut},
-      {0.5, 70, kIn},     {0.5, 69.9, kOut}, {0.51, 80, kIn},  {0.51, 79.9, kOut},
+      {0.049, 10, kNone}, {0.05, 50, kIn},   {0.05, 49.9, kOut}, {0.05, 50.1, kIn},
+      {0.2, 50, kIn},     {0.2, 49.9, kOut}, {0.21, 70, kIn},    {0.21, 69.9, kOut},
+      {0.5, 70, kIn},     {0.5, 69.9, kOut}, {0.51, 80, kIn},    {0.51, 79.9, kOut},
       {1.0, 80, kIn},     {1.0, 79.9, kOut}, {1.01, 10, kNone},
   };
   for (const CurveCase& c : cases) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "common/time_text.h"
 #include "main/display/description_texts.h"
 #include "main/display/event_description.h"
-#include "common/time_text.h"
 
 namespace qvr::exports {
 

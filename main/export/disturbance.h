@@ -33,7 +33,16 @@
 
 namespace qvr::exports {
 
-enum class EndReason { normal, sag, swell, restart, new_setup, power_off, monitoring_off, end_of_data };
+enum class EndReason {
+  normal,
+  sag,
+  swell,
+  restart,
+  new_setup,
+  power_off,
+  monitoring_off,
+  end_of_data
+};
 std::string_view end_reason_name(EndReason reason);
 
 enum class DisturbanceKind { sag, swell, interruption, high_current, low_current };
@@ -46,14 +55,14 @@ struct Disturbance {
   int event_number = 0;      // the starting record's
   int end_event_number = 0;  // the ending record's (the last record's at the end of the data)
   char channel = 'A';
-  bool voltage = true;  // channel units "Volts"; otherwise current
-  bool high = false;    // beyond the HIGH limit (swell, high current)
-  std::int32_t start_day = 0;  // program day number
+  bool voltage = true;          // channel units "Volts"; otherwise current
+  bool high = false;            // beyond the HIGH limit (swell, high current)
+  std::int32_t start_day = 0;   // program day number
   std::int32_t start_time = 0;  // hundredths since midnight
   std::int64_t duration_hundredths = 0;
   EndReason end = EndReason::end_of_data;
-  double extreme = 0;  // in the channel's units
-  std::string units;   // "Volts", "Amps"
+  double extreme = 0;                    // in the channel's units
+  std::string units;                     // "Volts", "Amps"
   double high_limit = 0, low_limit = 0;  // in force at the start
   Nominal nominal;
   std::optional<double> magnitude_percent;  // extreme / nominal; none without a nominal

@@ -18,10 +18,16 @@ std::string two_digits(unsigned value) {
 
 }  // namespace
 
+std::string fixed_number(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
 const std::vector<std::string>& disturbance_columns() {
   static const std::vector<std::string> columns = {
-      "event",   "end event", "channel",      "start",       "duration s", "ended by", "kind",
-      "extreme", "units",     "nominal",      "nominal from", "magnitude %", "ITIC",   "F47"};
+      "event",   "end event", "channel", "start",        "duration s",  "ended by", "kind",
+      "extreme", "units",     "nominal", "nominal from", "magnitude %", "ITIC",     "F47"};
   return columns;
 }
 
@@ -51,21 +57,19 @@ std::string short_number(double value, int decimals) {
 }
 
 std::vector<std::string> disturbance_fields(const Disturbance& d) {
-  char duration[32];
-  std::snprintf(duration, sizeof duration, "%.2f", d.duration_seconds());
   const bool nominal = d.nominal.source != NominalSource::none;
   return {std::to_string(d.event_number),
           std::to_string(d.end_event_number),
           std::string(1, d.channel),
           iso_date_time(d.start_day, d.start_time),
-          duration,
+          fixed_number(d.duration_seconds(), 2),
           std::string(end_reason_name(d.end)),
           std::string(disturbance_kind_name(d.kind)),
           short_number(d.extreme),
           d.units,
           nominal ? short_number(d.nominal.value) : "",
           std::string(nominal_source_name(d.nominal.source)),
-          d.magnitude_percent ? short_number(*d.magnitude_percent, 1) : "",
+          d.magnitude_percent ? fixed_number(*d.magnitude_percent, 1) : "",
           std::string(curve_verdict_name(d.itic)),
           std::string(curve_verdict_name(d.f47))};
 }
@@ -112,6 +116,41 @@ std::string disturbances_text_table(const std::vector<Disturbance>& disturbances
     text += line + "\n";
   }
   return text;
+}
+
+}  // namespace qvr::exports
+
+namespace qvr::exports {
+
+std::vector<std::string> nominal_notes(const std::vector<Disturbance>& disturbances) {
+  std::vector<std::string> notes;
+  for (char channel = 'A'; channel <= 'D'; ++channel) {
+    for (const Disturbance& d : disturbances) {
+      if (d.channel != channel) continue;
+      const std::string unit = d.voltage ? "V" : "A";
+      const std::string limits =
+          short_number(d.low_limit) + "-" + short_number(d.high_limit) + " " + unit;
+      std::string note = std::string(1, channel) + ": ";
+      switch (d.nominal.source) {
+        case NominalSource::given:
+          note += short_number(d.nominal.value) + " " + unit + ", given with --nominal";
+          break;
+        case NominalSource::standard:
+          note += short_number(d.nominal.value) + " " + unit +
+                  ", the standard value nearest the middle of the limits " + limits;
+          break;
+        case NominalSource::middle:
+          note +=
+              short_number(d.nominal.value) + " " + unit + ", the middle of the limits " + limits;
+          break;
+        case NominalSource::none:
+          note += "none: the limits are 0; give --nominal for magnitudes";
+          break;
+      }
+      if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+    }
+  }
+  return notes;
 }
 
 }  // namespace qvr::exports

@@ -21,6 +21,9 @@ std::string iso_date_time(std::int32_t program_day, std::int32_t hundredths);
 // A value with at most `decimals` decimals, trailing zeros dropped ("221.5", "0.5", "12").
 std::string short_number(double value, int decimals = 3);
 
+// A value with exactly `decimals` decimals ("65.0").
+std::string fixed_number(double value, int decimals);
+
 // One RFC 4180 line (CR LF at the end): fields with a comma, quote, CR or LF are quoted,
 // quotes doubled.
 std::string csv_line(const std::vector<std::string>& fields);
@@ -30,5 +33,14 @@ std::string disturbances_csv(const std::vector<Disturbance>& disturbances);
 
 // The list as an aligned text table for a terminal, header first, one line per disturbance.
 std::string disturbances_text_table(const std::vector<Disturbance>& disturbances);
+
+}  // namespace qvr::exports
+
+namespace qvr::exports {
+
+// Which nominal each channel's magnitudes are measured against, one line for each channel and
+// nominal met: "A: 230 V, the standard value nearest the middle of the limits 207-253 V",
+// "D: 400 A, given with --nominal".
+std::vector<std::string> nominal_notes(const std::vector<Disturbance>& disturbances);
 
 }  // namespace qvr::exports

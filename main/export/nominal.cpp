@@ -8,9 +8,9 @@ namespace qvr::exports {
 
 namespace {
 
-constexpr std::array<double, 21> kStandardVoltages = {
-    100, 110, 115, 120, 127, 208, 220, 230, 240, 254, 277,
-    347, 380, 400, 415, 440, 460, 480, 575, 600, 690};
+constexpr std::array<double, 21> kStandardVoltages = {100, 110, 115, 120, 127, 208, 220,
+                                                      230, 240, 254, 277, 347, 380, 400,
+                                                      415, 440, 460, 480, 575, 600, 690};
 
 // A middle further than this share from every standard voltage is kept as it is.
 constexpr double kStandardTolerance = 0.10;
@@ -32,8 +32,9 @@ Status parse_nominal(std::string_view text, NominalOptions& options) {
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
       !std::isfinite(value) || value <= 0) {
-    return make_error("--nominal needs a positive number of volts (277, 277V) or amps (400A), not \"" +
-                      std::string(text) + "\"");
+    return make_error(
+        "--nominal needs a positive number of volts (277, 277V) or amps (400A), not \"" +
+        std::string(text) + "\"");
   }
   (amps ? options.amps : options.volts) = value;
   return Status::success();

@@ -6,7 +6,7 @@ namespace qvr::exports {
 
 namespace {
 
-constexpr std::array<double, kDurationColumns + 1> kColumnBounds = {0.01, 0.02, 0.1, 0.5, 1,
+constexpr std::array<double, kDurationColumns + 1> kColumnBounds = {0.01, 0.02, 0.1, 0.5,     1,
                                                                     3,    20,   60,  INFINITY};
 constexpr std::array<const char*, kDurationColumns> kColumnLabels = {
     "10-20 ms", "20-100 ms", "0.1-0.5 s", "0.5-1 s", "1-3 s", "3-20 s", "20-60 s", "> 60 s"};

@@ -6,6 +6,7 @@
 #include "common/time_text.h"
 #include "main/display/description_texts.h"
 #include "main/display/event_description.h"
+#include "main/export/csv_table.h"
 
 namespace qvr::exports {
 
@@ -25,11 +26,6 @@ constexpr double kMonitoringValue = 256;
 
 std::int64_t moment_of(const IndexRecord& r) {
   return static_cast<std::int64_t>(r.date) * kHundredthsPerDay + r.time;
-}
-
-std::string trimmed(const std::string& text) {
-  const auto end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
 class Pairing {
@@ -224,6 +220,17 @@ ExtremeReader graph_extreme_reader(ByteView graph) {
     if (!block) return std::nullopt;
     return block->value;
   };
+}
+
+DisturbanceList location_disturbances(const ExportLocation& location,
+                                      const NominalOptions& options) {
+  std::vector<IndexRecord> records;
+  const int count = location.index.record_count();
+  records.reserve(static_cast<std::size_t>(std::max(count, 1)));
+  for (int n = display::kFirstEventRecord; n <= count; ++n) {
+    if (auto record = location.index.record(n)) records.push_back(std::move(*record));
+  }
+  return find_disturbances(records, graph_extreme_reader(location.graph), options);
 }
 
 }  // namespace qvr::exports

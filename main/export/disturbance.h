@@ -29,6 +29,7 @@
 
 #include "main/database/index_file.h"
 #include "main/export/curves.h"
+#include "main/export/export_location.h"
 #include "main/export/nominal.h"
 
 namespace qvr::exports {
@@ -93,5 +94,9 @@ DisturbanceList find_disturbances(const std::vector<database::IndexRecord>& reco
 
 // The extreme block reader of an event graph file image.
 ExtremeReader graph_extreme_reader(ByteView graph);
+
+// The disturbances of every index record of a location.
+DisturbanceList location_disturbances(const ExportLocation& location,
+                                      const NominalOptions& options);
 
 }  // namespace qvr::exports

@@ -44,12 +44,12 @@ TEST(SagStatisticsTest, BinsTakeTheirLowerBound) {
 
 TEST(SagStatisticsTest, TableAndSarfiCounts) {
   std::vector<Disturbance> list = {
-      sag('A', 80, 17),               // 90-80 %, 0.1-0.5 s
-      sag('A', 45, 300),              // 50-40 %, 3-20 s: below ITIC (80 % from 0.5 s)
-      sag('B', 5, 0),                 // an interruption shorter than a hundredth: 10-20 ms
-      sag('B', 95, 100),              // shallow: not in the table, no SARFI
-      sag('C', 130, 10, true),        // a swell: not counted
-      sag('D', 20, 50, false, false), // a current: not counted
+      sag('A', 80, 17),                // 90-80 %, 0.1-0.5 s
+      sag('A', 45, 300),               // 50-40 %, 3-20 s: below ITIC (80 % from 0.5 s)
+      sag('B', 5, 0),                  // an interruption shorter than a hundredth: 10-20 ms
+      sag('B', 95, 100),               // shallow: not in the table, no SARFI
+      sag('C', 130, 10, true),         // a swell: not counted
+      sag('D', 20, 50, false, false),  // a current: not counted
   };
   Disturbance unknown = sag('C', 0, 10);
   unknown.magnitude_percent.reset();

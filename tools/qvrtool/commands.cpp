@@ -1,15 +1,13 @@
 #include "tools/qvrtool/commands.h"
 
-#include <algorithm>
-#include <map>
 #include <ostream>
 #include <string_view>
 
 #include "ascii/batch_export.h"
 #include "main/database/file_store.h"
 #include "main/database/location_manager.h"
-#include "main/export/disturbance_table.h"
-#include "main/export/site_data.h"
+#include "tools/qvrtool/export_commands.h"
+#include "tools/qvrtool/report_commands.h"
 
 namespace qvr::qvrtool {
 
@@ -93,87 +91,6 @@ int ascii_command(std::span<const std::string> args, CommandContext& context) {
   return result.code;
 }
 
-fs::path resolved(const std::string& name, const CommandContext& context) {
-  const fs::path path(name);
-  return path.is_absolute() ? path : context.program_directory / path;
-}
-
-// The SITE argument and the options a disturbance command takes: --nominal V (repeatable:
-// volts and amps), and the ones named in with_value (each followed by a value). False on a
-// bad command line; a bad --nominal value is reported on err.
-struct SiteOptions {
-  std::string site;
-  std::vector<std::string> positional;
-  exports::NominalOptions nominal;
-  std::map<std::string, std::string> values;
-  bool bad_value = false;
-};
-
-bool parse_site_options(std::span<const std::string> args,
-                        std::initializer_list<std::string_view> with_value, SiteOptions& options,
-                        CommandContext& context) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--nominal" && i + 1 < args.size()) {
-      if (Status parsed = exports::parse_nominal(args[++i], options.nominal); !parsed) {
-        context.err << "qvrtool: " << parsed.error() << "\n";
-        options.bad_value = true;
-      }
-    } else if (std::find(with_value.begin(), with_value.end(), a) != with_value.end() &&
-               i + 1 < args.size()) {
-      options.values[a] = args[++i];
-    } else if (a.starts_with("--")) {
-      return false;
-    } else {
-      options.positional.push_back(a);
-    }
-  }
-  if (options.positional.empty()) return false;
-  options.site = options.positional.front();
-  options.positional.erase(options.positional.begin());
-  return true;
-}
-
-// disturbances SITE [--nominal V] [--csv FILE]: the RMS disturbances of a location with their
-// curve verdicts, and the nominal each channel's magnitudes are measured against.
-int disturbances_command(std::span<const std::string> args, CommandContext& context) {
-  SiteOptions options;
-  if (!parse_site_options(args, {"--csv"}, options, context) || !options.positional.empty()) {
-    return usage_error("disturbances", context);
-  }
-  if (options.bad_value) return 1;
-  const auto site = exports::read_site(LocationPaths(context.program_directory), options.site);
-  if (!site.ok()) {
-    context.err << "qvrtool: " << site.error() << "\n";
-    return 1;
-  }
-  const exports::DisturbanceList list = exports::find_disturbances(
-      site->index.records, exports::graph_extreme_reader(site->graph), options.nominal);
-  if (const auto csv = options.values.find("--csv"); csv != options.values.end()) {
-    const std::string text = exports::disturbances_csv(list.disturbances);
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                              text.size());
-    if (Status written = database::write_file_atomic(resolved(csv->second, context), bytes);
-        !written) {
-      context.err << "qvrtool: " << written.error() << "\n";
-      return 1;
-    }
-  }
-  context.out << site->entry.trimmed_name() << " (site ID " << options.site
-              << "): " << list.disturbances.size() << " disturbances\n";
-  for (const std::string& note : exports::nominal_notes(list.disturbances)) {
-    context.out << "nominal " << note << "\n";
-  }
-  if (list.unmatched_returns) {
-    context.out << list.unmatched_returns
-                << " returns to normal began before the first record (not listed)\n";
-  }
-  if (!list.disturbances.empty()) {
-    context.out << exports::disturbances_text_table(list.disturbances);
-  }
-  return 0;
-}
-
 constexpr Command kCommands[] = {
     {"import", "FILE NAME", "make the transfer file FILE a new location NAME; prints its site ID",
      import_command},
@@ -183,11 +100,38 @@ constexpr Command kCommands[] = {
      "OUTPUT; "
      "exit codes as ascii43x's",
      ascii_command},
+    {"events", "SITE [--csv]",
+     "list the events of location SITE (its site ID): an aligned table, or CSV with --csv",
+     events_command},
+    {"comtrade", "SITE EVENT OUTDIR [--rev 1999|2013]",
+     "write the waveform of EVENT as a COMTRADE record in OUTDIR: SITE_EVENT.cfg and .dat "
+     "(1999), or SITE_EVENT.cff (2013); impulse samples in SITE_EVENT_impulses.*",
+     comtrade_command},
+    {"samples", "SITE EVENT FILE.csv",
+     "write every decoded sample of EVENT's channels as CSV (time in seconds, impulses marked)",
+     samples_command},
+    {"trend", "SITE rms|frequency|sensor FILE.csv",
+     "write the records of the RMS/Impulse, Frequency or Sensor Plot as CSV", trend_command},
+    {"harmonics", "SITE EVENT CHANNEL FILE.csv [--frequency F]",
+     "write the harmonic analysis of one channel of EVENT as CSV (harmonics 1-50, THD, odd, "
+     "even) at the default frequency or F Hz",
+     harmonics_command},
+    {"render",
+     "SITE EVENT FILE.png [--screen waveform|harmonics|bars|text] [--channel X] "
+     "[--scale 2]",
+     "draw the event display (or a harmonic screen) of EVENT as 433main shows it, as a PNG "
+     "picture (640 x 350, or 1280 x 700 with --scale 2)",
+     render_command},
     {"disturbances", "SITE [--nominal V] [--csv FILE]",
      "the RMS disturbances (sags, swells, interruptions) of location SITE with their ITIC and "
      "F47 verdicts; --nominal 230 (volts) or 400A (amps) instead of the nominal from the limits; "
      "--csv FILE also writes them as CSV",
      disturbances_command},
+    {"report", "SITE DIR [--nominal V]",
+     "write location SITE as a report a browser opens from disk: DIR/index.html (location, ITIC "
+     "and F47 chart, sag statistics, disturbances, event pictures) with disturbances.csv and "
+     "events.csv; DIR is replaced only by a complete report",
+     report_command},
 };
 
 void print_help(std::ostream& out) {

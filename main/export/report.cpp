@@ -59,9 +59,8 @@ Result<ReportSummary> write_report(const ExportLocation& location, const fs::pat
     abandon_report_directory(*built);
     return make_error(message);
   };
-  for (const auto& [source, list] :
-       {std::pair{&options.pictures.waveforms, &content.waveforms},
-        std::pair{&options.pictures.trends, &content.trends}}) {
+  for (const auto& [source, list] : {std::pair{&options.pictures.waveforms, &content.waveforms},
+                                     std::pair{&options.pictures.trends, &content.trends}}) {
     if (!*source) continue;
     auto pictures = (*source)(location, *built);
     if (!pictures.ok()) return fail(pictures.error());

@@ -59,9 +59,9 @@ struct ReportSummary {
 // Everything the page shows.
 struct ReportContent {
   std::string name, site_id, site_text, versions, transferred;
-  std::string first_moment, last_moment;  // ISO 8601, empty without events
+  std::string first_moment, last_moment;                   // ISO 8601, empty without events
   std::vector<std::pair<std::string, int>> record_counts;  // type name, index records
-  int event_count = 0;                                      // distinct event numbers
+  int event_count = 0;                                     // distinct event numbers
   DisturbanceList disturbances;
   std::vector<std::string> nominal_notes;
   SagStatistics statistics;

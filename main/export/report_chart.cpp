@@ -65,16 +65,15 @@ std::string point(const Disturbance& d) {
   const double seconds = d.judged_seconds();
   const double percent = *d.magnitude_percent;
   const ChartPosition p = chart_position(seconds, percent);
-  const std::string title = "Event " + std::to_string(d.event_number) + ", channel " +
-                            std::string(1, d.channel) + ", " +
-                            iso_moment(d.start_day, d.start_time) + ": " +
-                            fixed_number(percent, 1) + " % for " +
-                            fixed_number(d.duration_seconds(), 2) + " s (" +
-                            std::string(disturbance_kind_name(d.kind)) + ")";
+  const std::string title =
+      "Event " + std::to_string(d.event_number) + ", channel " + std::string(1, d.channel) + ", " +
+      iso_moment(d.start_day, d.start_time) + ": " + fixed_number(percent, 1) + " % for " +
+      fixed_number(d.duration_seconds(), 2) + " s (" + std::string(disturbance_kind_name(d.kind)) +
+      ")";
   return "<circle class=\"point\" data-event=\"" + std::to_string(d.event_number) +
          "\" data-channel=\"" + std::string(1, d.channel) + "\" data-duration=\"" +
-         short_number(seconds, 2) + "\" data-magnitude=\"" + fixed_number(percent, 1) +
-         "\" cx=\"" + coordinate(p.x) + "\" cy=\"" + coordinate(p.y) + "\" r=\"4.5\" fill=\"" +
+         short_number(seconds, 2) + "\" data-magnitude=\"" + fixed_number(percent, 1) + "\" cx=\"" +
+         coordinate(p.x) + "\" cy=\"" + coordinate(p.y) + "\" r=\"4.5\" fill=\"" +
          channel_colour(d.channel) + "\"><title>" + html_escaped(title) + "</title></circle>\n";
 }
 

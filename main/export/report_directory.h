@@ -12,7 +12,8 @@ namespace qvr::exports {
 // The file whose presence marks a directory as a report this program wrote (so that only such
 // a directory is ever replaced).
 inline constexpr const char* kReportMarkFile = "index.html";
-inline constexpr const char* kReportMarkText = "<meta name=\"generator\" content=\"qvrtool report\">";
+inline constexpr const char* kReportMarkText =
+    "<meta name=\"generator\" content=\"qvrtool report\">";
 
 // A new empty directory beside target for the report to be built in. Fails when target exists
 // and is neither an empty directory nor a report written before.

@@ -99,8 +99,9 @@ std::string location_section(const ReportContent& c) {
   out += fact("Period covered",
               c.first_moment.empty() ? "no events" : c.first_moment + " to " + c.last_moment);
   out += fact("Events", std::to_string(c.event_count));
-  out += "</table>\n<table id=\"event-counts\">\n<thead><tr><th class=\"text\">type</th>"
-         "<th>index records</th></tr></thead>\n<tbody>\n";
+  out +=
+      "</table>\n<table id=\"event-counts\">\n<thead><tr><th class=\"text\">type</th>"
+      "<th>index records</th></tr></thead>\n<tbody>\n";
   for (const auto& [type, count] : c.record_counts) {
     out += "<tr>" + cell(type, "text") + cell(std::to_string(count)) + "</tr>\n";
   }
@@ -115,8 +116,9 @@ std::string chart_section(const ReportContent& c) {
     out += "<span><i style=\"background:" + channel_colour(channel) + "\"></i>channel " +
            std::string(1, channel) + "</span>";
   }
-  out += "<span>solid: ITIC (inside between the two lines)</span><span>dashed: SEMI F47 "
-         "(ride-through required above it)</span></p>\n<p class=\"note\">Nominal: ";
+  out +=
+      "<span>solid: ITIC (inside between the two lines)</span><span>dashed: SEMI F47 "
+      "(ride-through required above it)</span></p>\n<p class=\"note\">Nominal: ";
   if (c.nominal_notes.empty()) out += "no disturbances.";
   for (std::size_t i = 0; i < c.nominal_notes.size(); ++i) {
     out += (i ? "; " : "") + html_escaped(c.nominal_notes[i]);
@@ -126,8 +128,9 @@ std::string chart_section(const ReportContent& c) {
 
 std::string statistics_section(const ReportContent& c) {
   const SagStatistics& s = c.statistics;
-  std::string out = "<section id=\"statistics\">\n<h2>Sag statistics</h2>\n"
-                    "<table id=\"sag-table\">\n<thead><tr><th class=\"text\">residual</th>";
+  std::string out =
+      "<section id=\"statistics\">\n<h2>Sag statistics</h2>\n"
+      "<table id=\"sag-table\">\n<thead><tr><th class=\"text\">residual</th>";
   for (int col = 0; col < kDurationColumns; ++col) {
     out += "<th>" + html_escaped(duration_column_label(col)) + "</th>";
   }
@@ -140,13 +143,15 @@ std::string statistics_section(const ReportContent& c) {
     }
     out += "</tr>\n";
   }
-  out += "</tbody>\n</table>\n<p class=\"note\">Sags of every voltage channel, each channel's "
-         "counted on its own; a residual row holds its lower bound, a duration column its lower "
-         "bound. Not in the table: " +
-         std::to_string(s.shallow) + " sags with a residual of 90 % or more, " +
-         std::to_string(s.without_nominal) + " without a nominal.</p>\n";
-  out += "<table id=\"sarfi\">\n<thead><tr><th class=\"text\">channel</th><th>SARFI-90</th>"
-         "<th>SARFI-70</th><th>SARFI-50</th><th>SARFI-ITIC</th></tr></thead>\n<tbody>\n";
+  out +=
+      "</tbody>\n</table>\n<p class=\"note\">Sags of every voltage channel, each channel's "
+      "counted on its own; a residual row holds its lower bound, a duration column its lower "
+      "bound. Not in the table: " +
+      std::to_string(s.shallow) + " sags with a residual of 90 % or more, " +
+      std::to_string(s.without_nominal) + " without a nominal.</p>\n";
+  out +=
+      "<table id=\"sarfi\">\n<thead><tr><th class=\"text\">channel</th><th>SARFI-90</th>"
+      "<th>SARFI-70</th><th>SARFI-50</th><th>SARFI-ITIC</th></tr></thead>\n<tbody>\n";
   auto row = [&](const std::string& name, const SarfiCounts& n) {
     out += "<tr>" + cell(name, "text") + cell(std::to_string(n.sarfi90)) +
            cell(std::to_string(n.sarfi70)) + cell(std::to_string(n.sarfi50)) +
@@ -156,15 +161,16 @@ std::string statistics_section(const ReportContent& c) {
     row(std::string(1, static_cast<char>('A' + ch)), s.sarfi[ch]);
   }
   row("all", s.all);
-  return out + "</tbody>\n</table>\n<p class=\"note\">SARFI-X counts the sags below X % of the "
-               "nominal, SARFI-ITIC those below the lower ITIC boundary.</p>\n</section>\n";
+  return out +
+         "</tbody>\n</table>\n<p class=\"note\">SARFI-X counts the sags below X % of the "
+         "nominal, SARFI-ITIC those below the lower ITIC boundary.</p>\n</section>\n";
 }
 
 std::string disturbance_section(const ReportContent& c) {
   const Table table = disturbance_table(c.disturbances.disturbances);
-  static const char* kKeys[] = {"event",   "end-event", "channel", "start",   "duration",
-                                "ended-by", "kind",      "extreme", "units",   "nominal",
-                                "nominal-from", "magnitude", "itic", "f47"};
+  static const char* kKeys[] = {"event",        "end-event", "channel", "start", "duration",
+                                "ended-by",     "kind",      "extreme", "units", "nominal",
+                                "nominal-from", "magnitude", "itic",    "f47"};
   std::string out = "<section id=\"disturbances\">\n<h2>Disturbances</h2>\n";
   if (c.disturbances.unmatched_returns > 0) {
     out += "<p class=\"note\">" + std::to_string(c.disturbances.unmatched_returns) +
@@ -184,9 +190,10 @@ std::string disturbance_section(const ReportContent& c) {
     }
     out += "</tr>\n";
   }
-  return out + "</tbody>\n</table>\n<p class=\"note\">Also in <a href=\"disturbances.csv\">"
-               "disturbances.csv</a>; every event in <a href=\"events.csv\">events.csv</a>.</p>\n"
-               "</section>\n";
+  return out +
+         "</tbody>\n</table>\n<p class=\"note\">Also in <a href=\"disturbances.csv\">"
+         "disturbances.csv</a>; every event in <a href=\"events.csv\">events.csv</a>.</p>\n"
+         "</section>\n";
 }
 
 std::string picture_section(const char* id, const char* title,
@@ -196,8 +203,7 @@ std::string picture_section(const char* id, const char* title,
   for (const ReportPicture& p : pictures) {
     out += "<figure><img src=\"" + html_escaped(p.file) + "\" alt=\"" + html_escaped(p.caption) +
            "\" width=\"640\" height=\"350\"><figcaption>" + html_escaped(p.caption) +
-           (p.details.empty() ? "" : "<br>" + html_escaped(p.details)) +
-           "</figcaption></figure>\n";
+           (p.details.empty() ? "" : "<br>" + html_escaped(p.details)) + "</figcaption></figure>\n";
   }
   return out + "</section>\n";
 }

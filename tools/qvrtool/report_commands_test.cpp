@@ -33,13 +33,11 @@ struct PlacedDisturbance {
   const char* f47;
 };
 constexpr PlacedDisturbance kPlaced[] = {
-    {"6", "7", "A", "1996-03-01T07:00:00.04", "0.12", "normal", "sag", "65.0", "outside",
-     "inside"},
+    {"6", "7", "A", "1996-03-01T07:00:00.04", "0.12", "normal", "sag", "65.0", "outside", "inside"},
     {"8", "11", "B", "1996-03-01T08:15:30.00", "1.50", "normal", "sag", "80.0", "inside", "n/a"},
     {"9", "10", "C", "1996-03-01T08:15:30.05", "0.80", "normal", "sag", "50.0", "outside",
      "outside"},
-    {"12", "13", "A", "1996-03-01T09:00:00.00", "0.40", "swell", "sag", "85.0", "inside",
-     "inside"},
+    {"12", "13", "A", "1996-03-01T09:00:00.00", "0.40", "swell", "sag", "85.0", "inside", "inside"},
     {"13", "14", "A", "1996-03-01T09:00:00.40", "0.60", "normal", "swell", "117.4", "outside",
      "n/a"},
     {"15", "16", "C", "1996-03-01T10:00:00.00", "2.50", "power off", "interruption", "5.0",
@@ -65,13 +63,12 @@ TEST_F(ReportCommandsTest, DisturbancesOfTheSagScenario) {
   EXPECT_EQ(rows[0][11], "magnitude %");
   for (std::size_t i = 0; i < std::size(kPlaced); ++i) {
     const PlacedDisturbance& p = kPlaced[i];
-    const std::vector<std::string> expected = {
-        p.event, p.end_event, p.channel, p.start,   p.duration, p.ended_by, p.kind,
-        p.magnitude, p.itic,  p.f47};
-    const std::vector<std::string> got = {rows[i + 1][0], rows[i + 1][1],  rows[i + 1][2],
-                                          rows[i + 1][3], rows[i + 1][4],  rows[i + 1][5],
-                                          rows[i + 1][6], rows[i + 1][11], rows[i + 1][12],
-                                          rows[i + 1][13]};
+    const std::vector<std::string> expected = {p.event,    p.end_event, p.channel, p.start,
+                                               p.duration, p.ended_by,  p.kind,    p.magnitude,
+                                               p.itic,     p.f47};
+    const std::vector<std::string> got = {
+        rows[i + 1][0], rows[i + 1][1], rows[i + 1][2],  rows[i + 1][3],  rows[i + 1][4],
+        rows[i + 1][5], rows[i + 1][6], rows[i + 1][11], rows[i + 1][12], rows[i + 1][13]};
     EXPECT_EQ(got, expected) << "disturbance " << i + 1;
   }
 
@@ -117,16 +114,15 @@ TEST_F(ReportCommandsTest, BadInputIsOneLineAndLeavesNothing) {
   EXPECT_FALSE(fs::exists(root_ / "x.csv"));
   EXPECT_FALSE(fs::exists(root_ / "out"));
   for (const auto& entry : fs::directory_iterator(root_)) {
-    EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos)
-        << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
   }
 }
 
 TEST_F(ReportCommandsTest, ReportDirectoryIsReplacedWholeOrNotAtAll) {
   ASSERT_EQ(run_tool({"report", "0001", "site-report"}), 0) << err_.str();
   const fs::path dir = root_ / "site-report";
-  for (const char* name : {"index.html", "disturbances.csv", "events.csv",
-                           "pictures/event-00005.png"}) {
+  for (const char* name :
+       {"index.html", "disturbances.csv", "events.csv", "pictures/event-00005.png"}) {
     EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
   }
   EXPECT_EQ(read_text(dir / "disturbances.csv"), [&] {
@@ -145,8 +141,9 @@ TEST_F(ReportCommandsTest, ReportDirectoryIsReplacedWholeOrNotAtAll) {
   auto location = exports::open_location(root_, "0001");
   ASSERT_TRUE(location.ok()) << location.error();
   exports::ReportOptions failing;
-  failing.pictures.waveforms = [](const exports::ExportLocation&, const fs::path& built)
-      -> Result<std::vector<exports::ReportPicture>> {
+  failing.pictures.waveforms =
+      [](const exports::ExportLocation&,
+         const fs::path& built) -> Result<std::vector<exports::ReportPicture>> {
     std::ofstream(built / "half.png") << "half";
     return make_error("the disk is full");
   };

@@ -68,8 +68,8 @@ class ReportTestBed : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
-    const auto transfer = database::testing::scenario_transfer_file(
-        database::testing::shipped_scenario("sags.json"));
+    const auto transfer =
+        database::testing::scenario_transfer_file(database::testing::shipped_scenario("sags.json"));
     ASSERT_FALSE(transfer.empty());
     ASSERT_TRUE(database::write_file_atomic(root_ / "received.bin", transfer));
     ASSERT_EQ(run_tool({"import", (root_ / "received.bin").string(), "Riverside"}), 0)

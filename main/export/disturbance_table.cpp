@@ -47,34 +47,42 @@ Table disturbance_table(const std::vector<Disturbance>& disturbances) {
 namespace qvr::exports {
 
 std::vector<std::string> nominal_notes(const std::vector<Disturbance>& disturbances) {
-  std::vector<std::string> notes;
+  // The note of each channel and nominal, then the channels that share a note joined.
+  std::vector<std::pair<std::string, std::string>> notes;  // text, channels
   for (char channel = 'A'; channel <= 'D'; ++channel) {
     for (const Disturbance& d : disturbances) {
       if (d.channel != channel) continue;
       const std::string unit = d.voltage ? "V" : "A";
+      const std::string value = short_number(d.nominal.value) + " " + unit;
       const std::string limits =
           short_number(d.low_limit) + "-" + short_number(d.high_limit) + " " + unit;
-      std::string note = std::string(1, channel) + ": ";
+      std::string note;
       switch (d.nominal.source) {
         case NominalSource::given:
-          note += short_number(d.nominal.value) + " " + unit + ", given with --nominal";
+          note = value + ", given with --nominal";
           break;
         case NominalSource::standard:
-          note += short_number(d.nominal.value) + " " + unit +
-                  ", the standard value nearest the middle of the limits " + limits;
+          note = value + ", the standard value nearest the middle of the limits " + limits;
           break;
         case NominalSource::middle:
-          note +=
-              short_number(d.nominal.value) + " " + unit + ", the middle of the limits " + limits;
+          note = value + ", the middle of the limits " + limits;
           break;
         case NominalSource::none:
-          note += "none: the limits are 0; give --nominal for magnitudes";
+          note = "none: the limits are 0; give --nominal for magnitudes";
           break;
       }
-      if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+      auto found =
+          std::find_if(notes.begin(), notes.end(), [&](const auto& n) { return n.first == note; });
+      if (found == notes.end()) {
+        notes.emplace_back(note, std::string(1, channel));
+      } else if (found->second.back() != channel) {
+        found->second += std::string(", ") + channel;
+      }
     }
   }
-  return notes;
+  std::vector<std::string> lines;
+  for (const auto& [note, channels] : notes) lines.push_back(channels + ": " + note);
+  return lines;
 }
 
 }  // namespace qvr::exports

@@ -26,9 +26,9 @@ std::string fixed_number(double value, int decimals);
 
 namespace qvr::exports {
 
-// Which nominal each channel's magnitudes are measured against, one line for each channel and
-// nominal met: "A: 230 V, the standard value nearest the middle of the limits 207-253 V",
-// "D: 400 A, given with --nominal".
+// Which nominal the magnitudes are measured against, one line for each nominal met with the
+// channels it was used for: "A, B, C: 230 V, the standard value nearest the middle of the
+// limits 207-253 V", "D: 400 A, given with --nominal".
 std::vector<std::string> nominal_notes(const std::vector<Disturbance>& disturbances);
 
 }  // namespace qvr::exports

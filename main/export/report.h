@@ -44,6 +44,10 @@ struct PictureSources {
 
 // The sources that draw the event display and the trend plots headless.
 PictureSources screen_picture_sources();
+// The trend plots: the RMS/Impulse Plot of every recorded channel, the Frequency Plot and the
+// Sensor Plot of every sensor, as the Summaries menu opens them.
+Result<std::vector<ReportPicture>> trend_plot_pictures(const ExportLocation& location,
+                                                       const std::filesystem::path& directory);
 
 struct ReportOptions {
   NominalOptions nominal;

@@ -11,7 +11,8 @@ namespace qvr::exports {
 namespace {
 
 constexpr const char* kStyle = R"(
-body { font-family: sans-serif; margin: 1.5em auto; max-width: 1100px; color: #1d1d1d; }
+body { font-family: sans-serif; margin: 1.5em auto; max-width: 1280px; padding: 0 1em; color: #1d1d1d; }
+.wide { overflow-x: auto; }
 h1 { font-size: 1.5em; margin-bottom: 0.2em; }
 h2 { font-size: 1.2em; margin-top: 1.6em; border-bottom: 1px solid #bbb; }
 table { border-collapse: collapse; margin: 0.5em 0; font-size: 0.9em; }
@@ -176,7 +177,7 @@ std::string disturbance_section(const ReportContent& c) {
     out += "<p class=\"note\">" + std::to_string(c.disturbances.unmatched_returns) +
            " returns to normal began before the first record and are not listed.</p>\n";
   }
-  out += "<table id=\"disturbance-table\">\n<thead><tr>";
+  out += "<div class=\"wide\"><table id=\"disturbance-table\">\n<thead><tr>";
   for (std::size_t i = 0; i < table.header().size(); ++i) {
     out += "<th data-key=\"" + std::string(kKeys[i]) + "\">" + html_escaped(table.header()[i]) +
            "</th>";

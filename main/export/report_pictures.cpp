@@ -75,6 +75,6 @@ Result<std::vector<ReportPicture>> waveform_pictures(const ExportLocation& locat
 
 }  // namespace
 
-PictureSources screen_picture_sources() { return {waveform_pictures, {}}; }
+PictureSources screen_picture_sources() { return {waveform_pictures, trend_plot_pictures}; }
 
 }  // namespace qvr::exports

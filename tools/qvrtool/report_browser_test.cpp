@@ -126,8 +126,8 @@ TEST_F(ReportBrowserTest, OpensFromDiskWithoutErrorsAndShowsEveryDisturbance) {
     int event;
     double seconds, percent;
   };
-  const Point expected[] = {{6, 0.12, 65.0},  {8, 1.5, 80.0},   {9, 0.8, 50.0},  {12, 0.4, 85.0},
-                            {13, 0.6, 117.4}, {15, 2.5, 5.0},  {19, 30.0, 87.0}};
+  const Point expected[] = {{6, 0.12, 65.0},  {8, 1.5, 80.0}, {9, 0.8, 50.0},  {12, 0.4, 85.0},
+                            {13, 0.6, 117.4}, {15, 2.5, 5.0}, {19, 30.0, 87.0}};
   static const std::regex point(
       "<circle class=\"point\" data-event=\"(\\d+)\"[^>]*cx=\"([0-9.]+)\" cy=\"([0-9.]+)\"");
   const auto points = all_matches(dom, point);
@@ -160,7 +160,8 @@ TEST_F(ReportBrowserTest, OpensFromDiskWithoutErrorsAndShowsEveryDisturbance) {
   // The pictures the page names are there.
   static const std::regex image("<img src=\"([^\"]+)\"");
   const auto images = all_matches(dom, image);
-  EXPECT_EQ(images.size(), 1u);
+  // The waveform event 5, the RMS/Impulse Plot of A to D and the Frequency Plot.
+  EXPECT_EQ(images.size(), 6u);
   for (const std::smatch& m : images) EXPECT_TRUE(fs::is_regular_file(root_ / "rep" / m[1].str()));
 
   // A screenshot for a person to look at, kept in the build directory.

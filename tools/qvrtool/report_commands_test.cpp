@@ -52,7 +52,8 @@ TEST_F(ReportCommandsTest, DisturbancesOfTheSagScenario) {
   ASSERT_EQ(run_tool({"disturbances", "0001", "--csv", "sags.csv"}), 0) << err_.str();
   const std::string out = out_.str();
   EXPECT_NE(out.find("Riverside (site ID 0001): 7 disturbances"), std::string::npos) << out;
-  EXPECT_NE(out.find("nominal A: 230 V, the standard value nearest the middle of the limits "
+  EXPECT_NE(out.find("nominal A, B, C: 230 V, the standard value nearest the middle of the "
+                     "limits "
                      "207-253 V"),
             std::string::npos)
       << out;
@@ -74,7 +75,7 @@ TEST_F(ReportCommandsTest, DisturbancesOfTheSagScenario) {
 
   // A nominal given: every magnitude is measured against it, and the notes say so.
   ASSERT_EQ(run_tool({"disturbances", "0001", "--nominal", "240V", "--csv", "sags.csv"}), 0);
-  EXPECT_NE(out_.str().find("nominal A: 240 V, given with --nominal"), std::string::npos);
+  EXPECT_NE(out_.str().find("nominal A, B, C: 240 V, given with --nominal"), std::string::npos);
   EXPECT_EQ(testing::parse_csv(read_text(root_ / "sags.csv"))[1][11], "62.3");  // 149.5 V
 }
 

@@ -88,11 +88,13 @@ Result<std::vector<ReportPicture>> trend_pictures(const ExportLocation& location
     }
     const plots::PlotDataSummary& summary = loaded.summary;
     int views = 1;
-    if (kind.choice == plots::PlotChoice::RmsImpulse) views = std::popcount(unsigned(summary.channel_mask & 0x0F));
-    if (kind.choice == plots::PlotChoice::Sensor) views = std::popcount(unsigned(summary.sensor_mask & 0xFF));
+    if (kind.choice == plots::PlotChoice::RmsImpulse)
+      views = std::popcount(unsigned(summary.channel_mask & 0x0F));
+    if (kind.choice == plots::PlotChoice::Sensor)
+      views = std::popcount(unsigned(summary.sensor_mask & 0xFF));
     if (kind.choice == plots::PlotChoice::Frequency && summary.frequency_events == 0) views = 0;
-    plots::TrendPlotContext context{console, colours,        cache, summary.record_count,
-                                    active.name, summary, scale, help_topic, {}};
+    plots::TrendPlotContext context{
+        console, colours, cache, summary.record_count, active.name, summary, scale, help_topic, {}};
     plots::TrendPlotState state;
     state.choice = kind.choice;
     plots::TrendPlot plot(context, state);
@@ -109,8 +111,8 @@ Result<std::vector<ReportPicture>> trend_pictures(const ExportLocation& location
       }
       picture.file = "pictures/trend-" + std::string(kind.stem) + suffix + ".png";
       const std::vector<std::uint32_t> frame = platform::render_frame(console.display());
-      if (Status written = write_png_output(directory / picture.file, frame,
-                                            platform::kScreenWidth, platform::kScreenHeight);
+      if (Status written = write_png_output(directory / picture.file, frame, platform::kScreenWidth,
+                                            platform::kScreenHeight);
           !written) {
         cache.close();
         fs::remove_all(cache_directory, error);

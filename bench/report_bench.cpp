@@ -49,9 +49,9 @@ void write_largest_location(const database::LocationPaths& paths) {
     r.time = static_cast<std::int32_t>(at % 8640000);
     r.event_number = i + 1;
     r.channel = 'A' + pair % 4;
-    r.type = i % 500 == 498 ? database::kTypePowerOff
+    r.type = i % 500 == 498   ? database::kTypePowerOff
              : i % 500 == 499 ? database::kTypePowerOn
-             : i % 2 == 0    ? 18
+             : i % 2 == 0     ? 18
                               : 20;
     r.rms_value = i % 2 == 0 ? 40.0f + static_cast<float>(pair % 70) : 120.0f;
     r.rms_maximum = r.rms_minimum = r.rms_value;
@@ -94,15 +94,15 @@ int main() {
     auto written = exports::write_report(*location, dir / "largest-report", {});
     if (written.ok()) summary = *written;
   });
-  std::printf("report, %d records, %zu disturbances, %zu pictures: best %8.1f ms  median %8.1f ms\n",
-              kRecords, summary.disturbances, summary.pictures, whole.best_ms, whole.median_ms);
+  std::printf(
+      "report, %d records, %zu disturbances, %zu pictures: best %8.1f ms  median %8.1f ms\n",
+      kRecords, summary.disturbances, summary.pictures, whole.best_ms, whole.median_ms);
   std::printf("page: %zu KB\n", read_text(dir / "largest-report" / "index.html").size() / 1024);
 
   fs::create_directories(dir / "demo");
   const database::LocationPaths demo(dir / "demo");
-  const bench::ScenarioLocation built =
-      bench::write_scenario_location(read_text(QVR_SOURCE_DIR "/tools/qvrsim/scenarios/demo.json"),
-                                     demo);
+  const bench::ScenarioLocation built = bench::write_scenario_location(
+      read_text(QVR_SOURCE_DIR "/tools/qvrsim/scenarios/demo.json"), demo);
   if (!built.ok) {
     std::fprintf(stderr, "report_bench: %s\n", built.error.c_str());
     return 1;

@@ -8,7 +8,6 @@ namespace {
 
 // Days from 1 January 1970 to 1 January 1980, which is program day 1.
 constexpr std::int64_t kUnixDaysAtProgramDayOne = 3652;
-constexpr std::int64_t kMicrosecondsPerDay = 86'400'000'000;
 
 // The civil date of a count of days since 1 January 1970 (proleptic Gregorian calendar).
 CalendarDate civil_from_days(std::int64_t z) {
@@ -42,20 +41,10 @@ std::string iso_moment(std::int32_t program_day, std::int32_t hundredths) {
   return text;
 }
 
-std::string record_moment(std::int32_t program_day, std::int32_t hundredths,
-                          std::int64_t offset_microseconds) {
-  const std::int64_t total = static_cast<std::int64_t>(program_day) * kMicrosecondsPerDay +
-                             static_cast<std::int64_t>(hundredths) * 10'000 + offset_microseconds;
-  const std::int64_t day = total >= 0 ? total / kMicrosecondsPerDay
-                                      : (total - kMicrosecondsPerDay + 1) / kMicrosecondsPerDay;
-  const std::int64_t us = total - day * kMicrosecondsPerDay;
-  const CalendarDate date = calendar_date(static_cast<std::int32_t>(day));
-  char text[48];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d,%02d:%02d:%02d.%06d", date.day, date.month,
-                date.year, static_cast<int>(us / 3'600'000'000),
-                static_cast<int>(us / 60'000'000 % 60), static_cast<int>(us / 1'000'000 % 60),
-                static_cast<int>(us % 1'000'000));
-  return text;
+std::string record_moment(std::int32_t program_day, std::int32_t hundredths) {
+  const std::string iso = iso_moment(program_day, hundredths);  // yyyy-mm-ddThh:mm:ss.hh
+  return iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4) + "," + iso.substr(11) +
+         "0000";
 }
 
 }  // namespace qvr::exports

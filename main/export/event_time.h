@@ -20,9 +20,7 @@ CalendarDate calendar_date(std::int32_t program_day);
 // "1994-06-14T07:12:44.31": to the hundredth, no time zone (the analyzer keeps local time).
 std::string iso_moment(std::int32_t program_day, std::int32_t hundredths);
 
-// "14/06/1994,07:12:44.310000", microseconds after the hundredths; `offset_microseconds` is
-// added first (it may carry into the next day).
-std::string record_moment(std::int32_t program_day, std::int32_t hundredths,
-                          std::int64_t offset_microseconds = 0);
+// "14/06/1994,07:12:44.310000": day first, the hundredths followed by four zeros.
+std::string record_moment(std::int32_t program_day, std::int32_t hundredths);
 
 }  // namespace qvr::exports

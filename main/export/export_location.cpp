@@ -44,7 +44,7 @@ Result<ExportLocation> open_location(const fs::path& program_directory, std::str
   out.site_id = *id;
 
   const auto list_bytes = database::read_whole_file(out.paths.list_file());
-  if (!list_bytes) return make_error("no locations on file (" + list_bytes.error() + ")");
+  if (!list_bytes) return make_error("no locations on file");
   const database::ListFileRead list = database::decode_location_list(*list_bytes);
   if (list.state == database::ListFileState::damaged) {
     return make_error("the location list FILELIST.VLM is damaged: " + list.problem);

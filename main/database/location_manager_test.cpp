@@ -319,8 +319,8 @@ TEST_F(LocationManagerTest, BackupOverAnOldSetAndMixedSetsRefused) {
   };
   auto cut = second_index;
   cut.resize(cut.size() - 10);
-  auto outside = second_index;
-  put_le32(outside, 2 * kIndexRecordSize + 10, 0x7FFFFFFF);
+  auto outside = second_index;  // the RMS record's data offset (the last index record)
+  put_le32(outside, outside.size() - kIndexRecordSize + 10, 0x7FFFFFFF);
   const Case cases[] = {
       {"the entry of the first location", first_entry, second_index},
       {"the index of the first location", second_entry, first_index},

@@ -53,6 +53,7 @@ prepare_inputs() {
   for s in demo rms waveform_ac sensor; do
     "$BIN/qvrsim" "$SCENARIOS/$s.json" --transfer "$W/in/$s.tr" >/dev/null
   done
+  "$BIN/qvrsim" "$SCENARIOS/demo.json" --disk "$W/in/demo.img" >/dev/null
   # The first location is the active one for Rename, Delete, Backup and the plot.
   local select=$'Alt-L\ntype "s"\nEnter\n'
   printf '%s' "$select" >"$W/scripts/select.txt"
@@ -65,15 +66,19 @@ prepare_inputs() {
   printf 'Alt-C\ntype "c"\nTab 3\nDown\nShift-Tab\nEnter\nEsc\n' >"$W/scripts/save.txt"
   printf '%sAlt-S\ntype "r"\nwait 1\nshot %s\nEsc\n' "$select" "$W/shots/plot.png" \
     >"$W/scripts/plot.txt"
+  # Disk -> Read 433 Data Disk from drive A, then the new location's name.
+  printf 'Alt-D\ntype "r"\nEnter\nEnter\nwait 1\ntype "Disk place"\nEnter\nSpace\n' \
+    >"$W/scripts/diskread.txt"
   printf 'Alt-X\ntype "y"\n' >"$W/scripts/quit.txt"
 }
 
-# The program directory every operation starts from: the help file, the settings (drive B the directory BACKUP), 433QVR.CNF and two locations.
+# The program directory every operation starts from: the help file, the settings (drive A a
+# data disk image, drive B the directory BACKUP), 433QVR.CNF and two locations.
 make_base() {
   local dir=$1
   mkdir -p "$dir/BACKUP"
   cp "$HLP" "$dir/433QVR.HLP"
-  printf 'B:=BACKUP\n' >"$dir/PLATFORM.INI"
+  printf 'A:=%s\nB:=BACKUP\n' "$W/in/demo.img" >"$dir/PLATFORM.INI"
   run_main "$dir" quit.txt
   run_tool "$dir" import "$W/in/demo.tr" "Plant one" || fail "import into the base"
   run_tool "$dir" import "$W/in/rms.tr" "Second place" || fail "import into the base"

@@ -51,6 +51,7 @@ TEST_F(AsciiCommandTest, FailuresGiveTheConvertersExitCodesAndMessages) {
   ASSERT_TRUE(qvrsim::apply_damage(damaged, damage).ok());
   ascii::test::write_file(dir() / "BAD.$$$", ascii::test::transfer_file(damaged.bytes));
   ascii::test::write_file(dir() / "TEMP.$$$", ascii::test::transfer_file(image_.bytes));
+  ascii::test::write_file(dir() / "junk.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -66,6 +67,9 @@ TEST_F(AsciiCommandTest, FailuresGiveTheConvertersExitCodesAndMessages) {
       {{"ascii", "short.img", "out.asc"},
        5,
        "read_track = 1, sector = 1, side = 0\n*** FLOPPY DRIVE ERROR: Sector not found. ***"},
+      {{"ascii", "junk.txt", "out.asc"},
+       5,
+       "junk.txt: *** Error: NEITHER A TRANSFER FILE NOR A DATA DISKETTE IMAGE"},
       {{"ascii", "BAD.$$$", "out.asc"},
        8,
        "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION"},

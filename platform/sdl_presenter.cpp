@@ -196,8 +196,7 @@ void SdlPresenter::present_to_surface() {
   if (whole) {
     SDL_UpdateWindowSurface(window_);
   } else if (written) {
-    const SDL_Rect area{written->x0, written->y0, written->x1 - written->x0 + 1,
-                        written->y1 - written->y0 + 1};
+    const SDL_Rect area{written->left, written->top, written->width(), written->height()};
     SDL_UpdateWindowSurfaceRects(window_, &area, 1);
   }
   ++frames_presented_;

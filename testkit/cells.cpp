@@ -11,9 +11,8 @@ std::string cells(const platform::TextBuffer& screen, int row, int column, int c
   return text.substr(first, static_cast<std::size_t>(count));
 }
 
-::testing::AssertionResult shows_cells(const platform::DisplayAdapter& screen, int row,
-                                       int column, std::string_view text, int foreground,
-                                       int background) {
+::testing::AssertionResult shows_cells(const platform::DisplayAdapter& screen, int row, int column,
+                                       std::string_view text, int foreground, int background) {
   platform::DisplayAdapter expected;
   expected.set_mode(platform::VideoMode::Graphics);
   platform::Painter(expected).text(row, column, text, foreground, background);

@@ -17,8 +17,7 @@ std::string cells(const platform::TextBuffer& screen, int row, int column, int c
 
 // Whether the graphics screen shows text from (row, column) in foreground on background,
 // pixel for pixel as the painter draws it; a failure names the first cell that differs.
-::testing::AssertionResult shows_cells(const platform::DisplayAdapter& screen, int row,
-                                       int column, std::string_view text, int foreground,
-                                       int background = 0);
+::testing::AssertionResult shows_cells(const platform::DisplayAdapter& screen, int row, int column,
+                                       std::string_view text, int foreground, int background = 0);
 
 }  // namespace qvr::testkit

@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "main/database/conversion.h"
-#include "main/display/display_test_support.h"
 #include "main/display/limit_diagram.h"
 #include "platform/png_writer.h"
+#include "testkit/scenarios/scenario_locations.h"
 
 namespace qvr::display {
 namespace {
@@ -20,11 +21,11 @@ using platform::Painter;
 using platform::PixelRect;
 
 database::ConvertedLocation converted_scenario(const std::string& json) {
-  return testing::location_from_scenario(json);
+  return testkit::location_from_scenario(json);
 }
 
 database::ConvertedLocation scenario_location(const std::string& name) {
-  return testing::location_from_scenario(testing::shipped_scenario(name));
+  return testkit::location_from_scenario(testkit::shipped_scenario(name));
 }
 
 // RMS limit events with the limits of their setup in the channel blocks, as an analyzer

@@ -12,6 +12,7 @@
 #include "main/display/event_loader.h"
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
+#include "testkit/files.h"
 
 namespace qvr::display {
 namespace {
@@ -296,17 +297,17 @@ TEST(EventDisplay, RubberBandZoomsIntoTheDraggedBox) {
 // none may read outside the files or hang (the sanitizer build checks the reads).
 TEST(EventDisplay, DamagedIndexRecordsAreShownWithoutHarm) {
   const database::ConvertedLocation good =
-      testing::location_from_scenario(testing::shipped_scenario("demo.json"));
+      testkit::location_from_scenario(testkit::shipped_scenario("demo.json"));
   const std::vector<std::uint8_t> clean = good.index.encode();
   std::mt19937 random(4301);
   std::uniform_int_distribution<std::size_t> position(database::kIndexRecordSize, clean.size() - 1);
   std::uniform_int_distribution<int> byte(0, 255);
   for (int round = 0; round < 12; ++round) {
-    DisplayFixture f(testing::shipped_scenario("demo.json"));
+    DisplayFixture f(testkit::shipped_scenario("demo.json"));
     std::vector<std::uint8_t> damaged = clean;
     for (int i = 0; i < 40; ++i)
       damaged[position(random)] = static_cast<std::uint8_t>(byte(random));
-    testing::write_bytes(f.context().paths.index_file("0001"), damaged);
+    testkit::write_file(f.context().paths.index_file("0001"), damaged);
     f.settings().overlaid_curves = round % 2 == 1;
     if (!f.display().start(EventRequest::by_number(1))) continue;
     for (int step = 0; step < 40; ++step) f.keys_in({'F'});
@@ -332,7 +333,7 @@ namespace {
 // transient of the demo location on channel A, the same zoomed with the cursors shown, and the
 // motor start with its three voltages and the current overlaid.
 TEST(EventDisplayPictures, WaveformZoomAndOverlaidChannels) {
-  DisplayFixture f(testing::shipped_scenario("demo.json"));
+  DisplayFixture f(testkit::shipped_scenario("demo.json"));
   ASSERT_TRUE(f.display().start(EventRequest::by_number(10)));
   ASSERT_EQ(f.display().status().last_result, database::kTypeWaveform);
   output::testing::save_shot(f.screen(), "event_display_waveform.png");

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "main/display/display_test_support.h"
+#include "testkit/scenarios/scenario_locations.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::display {
 namespace {
@@ -29,7 +30,7 @@ const char* kSteppingScenario = R"({
 class Stepping : public ::testing::Test {
  protected:
   void SetUp() override {
-    location_ = testing::location_from_scenario(kSteppingScenario);
+    location_ = testkit::location_from_scenario(kSteppingScenario);
     index_ = std::make_unique<IndexImageSource>(location_.index.encode());
     ASSERT_EQ(index_->record_count(), 7);
     ASSERT_EQ(index_->record(4)->type, 16);
@@ -116,7 +117,7 @@ TEST_F(Stepping, ByNumberFindsTheFirstShownRecordOfTheEvent) {
 // Events numbered from 5 lie at records 2 to 4: record (number + 1) is past the end, and the
 // exact number is found all the same.
 TEST(EventLoader, ByNumberFindsEventsOfANumberingThatDoesNotStartAtOne) {
-  const ConvertedLocation location = testing::location_from_scenario(R"({"events": [
+  const ConvertedLocation location = testkit::location_from_scenario(R"({"events": [
     {"number": 5, "date": "05/01/95", "time": "10:00:00", "kind": "power", "state": "on"},
     {"number": 6, "kind": "monitor", "state": "on"},
     {"number": 7, "kind": "monitor", "state": "off"}]})");
@@ -133,13 +134,13 @@ TEST(EventLoader, ByNumberFindsEventsOfANumberingThatDoesNotStartAtOne) {
 
 TEST(EventLoader, LastEventNumberLeavesOutTheExtraNumbering) {
   const ConvertedLocation location =
-      testing::location_from_scenario(testing::shipped_scenario("big_numbers.json"));
+      testkit::location_from_scenario(testkit::shipped_scenario("big_numbers.json"));
   EXPECT_EQ(last_event_number(IndexImageSource(location.index.encode())), 9999);
   EXPECT_EQ(last_event_number(IndexImageSource({})), 0);
 }
 
 TEST(EventLoader, RecordWithoutSamplesHoldsNoEvent) {
-  ConvertedLocation location = testing::location_from_scenario(kSteppingScenario);
+  ConvertedLocation location = testkit::location_from_scenario(kSteppingScenario);
   location.index.records[1].last_sample_index = -1;  // record 3
   const IndexImageSource index(location.index.encode());
   LoaderPosition p;
@@ -162,10 +163,10 @@ const char* kRawWaveform = R"({
   ]})";
 
 TEST(EventLoader, WaveformSamplesThroughTheLocationFiles) {
-  const ConvertedLocation location = testing::location_from_scenario(kRawWaveform);
-  testing::TemporaryProgramDirectory dir;
+  const ConvertedLocation location = testkit::location_from_scenario(kRawWaveform);
+  testkit::TempDirectory dir;
   const database::LocationPaths paths(dir.path());
-  testing::write_location(paths, "0001", location);
+  testkit::write_location(paths, "0001", location);
   const IndexFileSource index(paths.index_file("0001"));
   ASSERT_EQ(index.record_count(), 3);
 
@@ -192,7 +193,7 @@ TEST(EventLoader, WaveformSamplesThroughTheLocationFiles) {
 }
 
 TEST(EventLoader, SamplePositionsOutsideTheGraphFileReadAsZeroWords) {
-  const ConvertedLocation location = testing::location_from_scenario(kRawWaveform);
+  const ConvertedLocation location = testkit::location_from_scenario(kRawWaveform);
   database::IndexRecord record = location.index.records[0];
   for (std::int32_t offset :
        {0, -5, static_cast<std::int32_t>(location.graph.size()) - 3, 0x7FFFFFFF}) {

@@ -45,7 +45,7 @@ PlotRecord power_record(int kind, std::int32_t time, int number) {
 class CraftedPlot {
  public:
   explicit CraftedPlot(const std::vector<PlotRecord>& records)
-      : loc_(display::testing::shipped_scenario("demo.json")) {
+      : loc_(testkit::shipped_scenario("demo.json")) {
     loc_.cache().open();
     for (std::size_t i = 0; i < records.size(); ++i)
       loc_.cache().put(static_cast<int>(i), records[i].encode());

@@ -90,7 +90,7 @@ class PlotFixture {
   std::unique_ptr<TrendPlot> plot_;
 };
 
-std::string demo() { return display::testing::shipped_scenario("demo.json"); }
+std::string demo() { return testkit::shipped_scenario("demo.json"); }
 
 TEST(PlotAxes, DivisionsPicturesAndRanges) {
   struct DivisionCase {

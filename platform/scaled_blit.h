@@ -45,7 +45,8 @@ class ScaledBlit {
           target + static_cast<std::ptrdiff_t>(viewport_.y + ty) * pitch_pixels + viewport_.x;
       if (ty > area->top && row_source_[ty] == row_source_[ty - 1]) {
         // The same screen row again (enlarged picture): copy the row just written.
-        std::copy(to - pitch_pixels + area->left, to - pitch_pixels + area->right + 1, to + area->left);
+        std::copy(to - pitch_pixels + area->left, to - pitch_pixels + area->right + 1,
+                  to + area->left);
         continue;
       }
       const std::uint32_t* from = frame.data() + static_cast<std::size_t>(row_source_[ty]) * 640;

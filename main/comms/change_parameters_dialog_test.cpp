@@ -11,6 +11,7 @@
 #include "platform/display_adapter.h"
 #include "platform/key_codes.h"
 #include "platform/png_writer.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::comms {
 namespace {
@@ -30,7 +31,7 @@ class ChangeParametersTest : public ::testing::Test {
       help_topics_.push_back(help_topic_);
       shots_.push_back(adapter_.text());
       if (!png_.empty()) {
-        EXPECT_TRUE(platform::write_screen_png(std::string(QVR_BINARY_DIR) + "/" + png_, adapter_));
+        testkit::save_shot(adapter_, png_);
       }
     };
     config_ = shell::default_config();

@@ -25,6 +25,7 @@
 #include "platform/program_script.h"
 #include "platform/serial_port.h"
 #include "platform/virtual_clock.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::comms::testing {
 
@@ -333,11 +334,7 @@ class SessionFixture : public ::testing::Test {
   std::string cells(int r, int c, int n) const {
     return row(r).substr(static_cast<std::size_t>(c - 1), static_cast<std::size_t>(n));
   }
-  void save_png(const std::string& name) const {
-    const fs::path out = fs::path(QVR_BINARY_DIR) / "test-pictures";
-    fs::create_directories(out);
-    (void)platform::HeadlessPresenter::save_png(display_, (out / name).string());
-  }
+  void save_png(const std::string& name) const { testkit::save_shot(display_, name); }
   fs::path transfer_file() const { return directory_ / "TEMP.$$$"; }
 
   platform::VirtualClock clock_{{{1994, 12, 6}, 12 * 360000}};

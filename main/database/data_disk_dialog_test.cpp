@@ -12,6 +12,7 @@
 #include "main/ui/ui_test_support.h"
 #include "platform/display_adapter.h"
 #include "platform/headless_presenter.h"
+#include "testkit/screen_shot.h"
 #include "tools/qvrsim/disk_image.h"
 #include "tools/qvrsim/image_builder.h"
 #include "tools/qvrsim/scenario.h"
@@ -114,8 +115,7 @@ TEST_F(DataDiskDialogTest, RefusedLetterThenAReadWithItsProgressWindow) {
   disk.on_read = [&](const platform::SectorRequest& r) {
     if (r.cylinder == 3 && r.head == 0 && !progress) {
       progress = adapter_.text();
-      EXPECT_TRUE(platform::HeadlessPresenter::save_png(
-          adapter_, std::string(QVR_BINARY_DIR) + "/data_disk_progress.png"));
+      testkit::save_shot(adapter_, "data_disk_progress.png");
     }
   };
   input_.text("e");

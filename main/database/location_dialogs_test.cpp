@@ -12,6 +12,7 @@
 #include "platform/display_adapter.h"
 #include "platform/key_codes.h"
 #include "platform/png_writer.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::database {
 namespace {
@@ -86,9 +87,7 @@ class LocationDialogsTest : public ::testing::Test {
     EXPECT_FALSE(shots_.empty());
     return shots_.back();
   }
-  void save_png(const std::string& name) {
-    EXPECT_TRUE(platform::write_screen_png(std::string(QVR_BINARY_DIR) + "/" + name, adapter_));
-  }
+  void save_png(const std::string& name) { testkit::save_shot(adapter_, name); }
 
   fs::path root_ = test_directory();
   DriveMap drives_;

@@ -11,6 +11,7 @@
 #include "main/display/limit_diagram.h"
 #include "platform/png_writer.h"
 #include "testkit/scenarios/scenario_locations.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::display {
 namespace {
@@ -107,9 +108,7 @@ struct Screen {
 }
 
 void save_png(const DisplayAdapter& adapter, const std::string& name) {
-  const std::string dir = std::string(QVR_BINARY_DIR) + "/screens";
-  std::filesystem::create_directories(dir);
-  EXPECT_TRUE(platform::write_screen_png(dir + "/" + name, adapter).ok());
+  testkit::save_shot(adapter, name);
 }
 
 // A frame around the description the way the event display shows it, so the PNGs read as

@@ -13,6 +13,7 @@
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
 #include "testkit/files.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::display {
 namespace {
@@ -336,11 +337,11 @@ TEST(EventDisplayPictures, WaveformZoomAndOverlaidChannels) {
   DisplayFixture f(testkit::shipped_scenario("demo.json"));
   ASSERT_TRUE(f.display().start(EventRequest::by_number(10)));
   ASSERT_EQ(f.display().status().last_result, database::kTypeWaveform);
-  output::testing::save_shot(f.screen(), "event_display_waveform.png");
+  testkit::save_shot(f.screen(), "event_display_waveform.png");
   f.keys_in({'Z', 'Z', 'Z'});
   EXPECT_EQ(f.display().status().zoom_level, 1);
   EXPECT_TRUE(f.display().status().cursors_shown);
-  output::testing::save_shot(f.screen(), "event_display_zoomed_cursors.png");
+  testkit::save_shot(f.screen(), "event_display_zoomed_cursors.png");
 
   f.settings().overlaid_curves = true;
   f.input().push_text("7");
@@ -348,13 +349,13 @@ TEST(EventDisplayPictures, WaveformZoomAndOverlaidChannels) {
   f.keys_in({'E'});
   EXPECT_EQ(f.display().status().current_event_number, 7);
   EXPECT_EQ(f.display().status().channels_drawn, 4);
-  output::testing::save_shot(f.screen(), "event_display_overlaid.png");
+  testkit::save_shot(f.screen(), "event_display_overlaid.png");
 
   // An RMS event with its description, from the event before.
   f.settings().overlaid_curves = false;
   f.keys_in({'F'});
   EXPECT_EQ(f.display().status().current_event_number, 8);
-  output::testing::save_shot(f.screen(), "event_display_rms.png");
+  testkit::save_shot(f.screen(), "event_display_rms.png");
 }
 
 }  // namespace

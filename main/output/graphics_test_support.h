@@ -51,10 +51,4 @@ inline bool cells_show(const platform::DisplayAdapter& screen, int row, int colu
   return true;
 }
 
-// The screen as a PNG below the build tree, for a person to look at.
-inline void save_shot(const platform::DisplayAdapter& screen, const std::string& name) {
-  const std::string path = std::string(QVR_BINARY_DIR) + "/" + name;
-  EXPECT_TRUE(platform::HeadlessPresenter::save_png(screen, path).ok()) << path;
-}
-
 }  // namespace qvr::output::testing

@@ -18,6 +18,7 @@
 #include "main/ui/window.h"
 #include "platform/headless_presenter.h"
 #include "platform/png_writer.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::output {
 namespace {
@@ -52,9 +53,7 @@ PixelPoint screen_setup_cell(int line, int column) {
 }
 
 void save_png(const platform::DisplayAdapter& adapter, const std::string& name) {
-  const std::string dir = std::string(QVR_BINARY_DIR) + "/screens";
-  std::filesystem::create_directories(dir);
-  EXPECT_TRUE(platform::write_screen_png(dir + "/" + name, adapter).ok());
+  testkit::save_shot(adapter, name);
 }
 
 // Test input: queued events, where a click ends the events a look at the input can take, as

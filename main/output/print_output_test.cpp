@@ -11,6 +11,7 @@
 
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::output {
 namespace {
@@ -113,7 +114,7 @@ TEST_F(PrintOutputTest, PromptAndNameEntryOnRowTwentyFive) {
   EXPECT_TRUE(cells_show(prompt, 25, 37, "]=B/W PCX file, [", status));
   EXPECT_TRUE(cells_show(prompt, 25, 54, "C", highlight));
   EXPECT_TRUE(cells_show(prompt, 25, 55, "]=Color PCX file       ", status));
-  testing::save_shot(prompt, "print_output_prompt.png");
+  testkit::save_shot(prompt, "print_output_prompt.png");
 
   platform::DisplayAdapter entry;
   entry.set_mode(platform::VideoMode::Graphics);
@@ -122,7 +123,7 @@ TEST_F(PrintOutputTest, PromptAndNameEntryOnRowTwentyFive) {
   EXPECT_TRUE(cells_show(entry, 25, 20, "\xB3", status));
   EXPECT_TRUE(cells_show(entry, 25, 23, "Enter file name:", screen_.colours().prompt));
   EXPECT_TRUE(cells_show(entry, 25, 68, "\xB3", status));
-  testing::save_shot(entry, "print_output_file_name.png");
+  testkit::save_shot(entry, "print_output_file_name.png");
   EXPECT_EQ(calls_, (std::vector<DriverRequest>{{0x0601, 0, "AB.PCX"}}));
 }
 

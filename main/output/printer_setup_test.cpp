@@ -13,6 +13,7 @@
 #include "platform/display_adapter.h"
 #include "platform/key_codes.h"
 #include "platform/png_writer.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::output {
 namespace {
@@ -120,12 +121,9 @@ TEST_F(PrinterSetupTest, ListShowsTheActiveFileAndHandsOnTheChoice) {
   EXPECT_TRUE(shows(shots_[0], "Printer Setup, No 2 is active"));
   EXPECT_TRUE(shows(shots_[0], "  1.Epson FX"));
   EXPECT_TRUE(shows(shots_[0], "\x10 2.LaserJet \x11"));
-  EXPECT_TRUE(
-      platform::write_screen_png(std::string(QVR_BINARY_DIR) + "/printer_setup_list.png", [&] {
-        platform::DisplayAdapter shot;
-        shot.text() = shots_[0];
-        return shot;
-      }()));
+  platform::DisplayAdapter shot;
+  shot.text() = shots_[0];
+  testkit::save_shot(shot, "printer_setup_list.png");
 
   EXPECT_EQ(run({platform::keys::kUp, platform::keys::kEnter}),
             std::vector<std::string>{"EPSON.PDF"});

@@ -9,6 +9,7 @@
 #include "main/plots/plot_axes.h"
 #include "main/plots/plots_test_support.h"
 #include "platform/key_codes.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::plots {
 namespace {
@@ -76,7 +77,7 @@ class PlotFixture {
     state_.right_x = b;
     keys_in({'Z'});
   }
-  void shot(const std::string& name) { output::testing::save_shot(screen(), name); }
+  void shot(const std::string& name) { testkit::save_shot(screen(), name); }
 
  private:
   testing::PlotLocation loc_;

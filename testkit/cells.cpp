@@ -11,26 +11,46 @@ std::string cells(const platform::TextBuffer& screen, int row, int column, int c
   return text.substr(first, static_cast<std::size_t>(count));
 }
 
-::testing::AssertionResult shows_cells(const platform::DisplayAdapter& screen, int row, int column,
-                                       std::string_view text, int foreground, int background) {
-  platform::DisplayAdapter expected;
-  expected.set_mode(platform::VideoMode::Graphics);
-  platform::Painter(expected).text(row, column, text, foreground, background);
-  const int top = (row - 1) * platform::kCellHeight;
-  const int left = (column - 1) * platform::kCellWidth;
-  const int right = left + static_cast<int>(text.size()) * platform::kCellWidth;
-  for (int y = top; y < top + platform::kCellHeight; ++y) {
-    for (int x = left; x < right; ++x) {
+namespace {
+
+// Compares the cells of text drawn into expected with the screen, from the pixel corner on.
+::testing::AssertionResult same_pixels(const platform::DisplayAdapter& screen,
+                                       const platform::DisplayAdapter& expected,
+                                       platform::PixelPoint corner, std::string_view text) {
+  const int right = corner.x + static_cast<int>(text.size()) * platform::kCellWidth;
+  for (int y = corner.y; y < corner.y + platform::kCellHeight; ++y) {
+    for (int x = corner.x; x < right; ++x) {
       if (screen.pixel(x, y) != expected.pixel(x, y)) {
         return ::testing::AssertionFailure()
-               << "\"" << text << "\" at row " << row << ", column " << column
-               << " differs in cell " << (x / platform::kCellWidth + 1) << " (pixel " << x << ", "
-               << y << ": colour " << int{screen.pixel(x, y)} << ", not "
-               << int{expected.pixel(x, y)} << ")";
+               << "\"" << text << "\" differs in its character "
+               << (x - corner.x) / platform::kCellWidth + 1 << " (pixel " << x << ", " << y
+               << ": colour " << int{screen.pixel(x, y)} << ", not " << int{expected.pixel(x, y)}
+               << ")";
       }
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+::testing::AssertionResult cells_show(const platform::DisplayAdapter& screen, int row, int column,
+                                      std::string_view text, int foreground, int background) {
+  platform::DisplayAdapter expected;
+  expected.set_mode(platform::VideoMode::Graphics);
+  platform::Painter(expected).text(row, column, text, foreground, background);
+  return same_pixels(screen, expected,
+                     {(column - 1) * platform::kCellWidth, (row - 1) * platform::kCellHeight}, text)
+         << " at row " << row << ", column " << column;
+}
+
+::testing::AssertionResult shows_at(const platform::DisplayAdapter& screen,
+                                    platform::PixelPoint corner, std::string_view text,
+                                    int foreground, int background) {
+  platform::DisplayAdapter expected;
+  expected.set_mode(platform::VideoMode::Graphics);
+  platform::Painter(expected).text_at_pixel(corner, text, foreground, background);
+  return same_pixels(screen, expected, corner, text);
 }
 
 }  // namespace qvr::testkit

@@ -25,6 +25,7 @@
 #include "platform/program_script.h"
 #include "platform/serial_port.h"
 #include "platform/virtual_clock.h"
+#include "testkit/cells.h"
 #include "testkit/screen_shot.h"
 
 namespace qvr::comms::testing {
@@ -331,9 +332,7 @@ class SessionFixture : public ::testing::Test {
   }
   bool shows(std::string_view text) const { return screen().find(text) != std::string::npos; }
   // Row r from column c, n characters.
-  std::string cells(int r, int c, int n) const {
-    return row(r).substr(static_cast<std::size_t>(c - 1), static_cast<std::size_t>(n));
-  }
+  std::string cells(int r, int c, int n) const { return testkit::cells(display_.text(), r, c, n); }
   void save_png(const std::string& name) const { testkit::save_shot(display_, name); }
   fs::path transfer_file() const { return directory_ / "TEMP.$$$"; }
 

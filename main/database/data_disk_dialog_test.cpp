@@ -12,6 +12,7 @@
 #include "main/ui/ui_test_support.h"
 #include "platform/display_adapter.h"
 #include "platform/headless_presenter.h"
+#include "testkit/cells.h"
 #include "testkit/screen_shot.h"
 #include "tools/qvrsim/disk_image.h"
 #include "tools/qvrsim/image_builder.h"
@@ -69,11 +70,6 @@ class DataDiskDialogTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(flat->data()),
                static_cast<std::streamsize>(flat->size()));
     return path;
-  }
-  // The screen text of row, columns from..to (1-based, inclusive).
-  static std::string cells(const platform::TextBuffer& screen, int row, int from, int to) {
-    return screen.row_text(row).substr(static_cast<std::size_t>(from - 1),
-                                       static_cast<std::size_t>(to - from + 1));
   }
 
   fs::path root_;
@@ -134,8 +130,8 @@ TEST_F(DataDiskDialogTest, RefusedLetterThenAReadWithItsProgressWindow) {
 
   // The dialog after E: the field set back to A.
   ASSERT_TRUE(seen_);
-  EXPECT_EQ(cells(*seen_, 11, 21, 55), "Enter source drive letter (A - D)  ");
-  EXPECT_EQ(cells(*seen_, 11, 56, 57), "A ");
+  EXPECT_EQ(testkit::cells(*seen_, 11, 21, 35), "Enter source drive letter (A - D)  ");
+  EXPECT_EQ(testkit::cells(*seen_, 11, 56, 2), "A ");
   EXPECT_NE(seen_->row_text(13).find("< Read >"), std::string::npos);
   EXPECT_NE(seen_->row_text(13).find("< Cancel >"), std::string::npos);
 
@@ -150,7 +146,7 @@ TEST_F(DataDiskDialogTest, RefusedLetterThenAReadWithItsProgressWindow) {
       " Press Esc to abort...  ",
   };
   for (int i = 0; i < 9; ++i)
-    EXPECT_EQ(cells(*progress, 8 + i, 28, 51), lines[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(testkit::cells(*progress, 8 + i, 28, 24), lines[static_cast<std::size_t>(i)]) << i;
 }
 
 TEST_F(DataDiskDialogTest, CancelAndEscReadNothing) {
@@ -196,7 +192,7 @@ TEST_F(DataDiskDialogTest, FailuresCloseTheProgressWindowAndShowTheirAlert) {
     EXPECT_FALSE(fs::exists(paths.transfer_file()));
     EXPECT_EQ(adapter_.text().dump(), before.dump());
     ASSERT_TRUE(seen_);
-    const std::string row = cells(*seen_, 10, c.left, c.right);
+    const std::string row = testkit::cells(*seen_, 10, c.left, c.right - c.left + 1);
     const std::size_t at = row.find(c.text);
     ASSERT_NE(at, std::string::npos) << row;
     EXPECT_LE(at, row.size() - c.text.size() - at);  // centred, the odd blank on the right

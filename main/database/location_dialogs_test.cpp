@@ -12,6 +12,7 @@
 #include "platform/display_adapter.h"
 #include "platform/key_codes.h"
 #include "platform/png_writer.h"
+#include "testkit/cells.h"
 #include "testkit/screen_shot.h"
 
 namespace qvr::database {
@@ -36,10 +37,7 @@ std::vector<std::uint8_t> small_transfer(std::uint16_t events = 2, const char* d
   return file;
 }
 
-// Cells `from` to `from + text.size() - 1` of a screen row.
-std::string cells(const platform::TextBuffer& screen, int row, int from, std::size_t count) {
-  return screen.row_text(row).substr(static_cast<std::size_t>(from - 1), count);
-}
+using testkit::cells;
 
 bool shows(const platform::TextBuffer& screen, std::string_view text) {
   return screen.dump().find(text) != std::string::npos;

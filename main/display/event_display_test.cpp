@@ -12,6 +12,7 @@
 #include "main/display/event_loader.h"
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
+#include "testkit/cells.h"
 #include "testkit/files.h"
 #include "testkit/screen_shot.h"
 
@@ -19,7 +20,7 @@ namespace qvr::display {
 namespace {
 
 namespace keys = platform::keys;
-using output::testing::cells_show;
+using testkit::cells_show;
 
 // A location written below a temporary program directory, and a display over it.
 class DisplayFixture {

@@ -12,6 +12,7 @@
 #include "platform/headless_presenter.h"
 #include "platform/queue_input.h"
 #include "platform/virtual_clock.h"
+#include "testkit/cells.h"
 
 namespace qvr::output::testing {
 
@@ -31,24 +32,5 @@ struct TestConsole {
   }
   platform::DisplayAdapter& display() { return console->display(); }
 };
-
-// True when the cells from (row, column) show `text` in `foreground` on `background`, pixel
-// for pixel as the painter draws it.
-inline bool cells_show(const platform::DisplayAdapter& screen, int row, int column,
-                       std::string_view text, int foreground, int background = 0) {
-  platform::DisplayAdapter expected;
-  expected.set_mode(platform::VideoMode::Graphics);
-  platform::Painter painter(expected);
-  painter.text(row, column, text, foreground, background);
-  const int top = (row - 1) * platform::kCellHeight;
-  const int left = (column - 1) * platform::kCellWidth;
-  const int right = left + static_cast<int>(text.size()) * platform::kCellWidth;
-  for (int y = top; y < top + platform::kCellHeight; ++y) {
-    for (int x = left; x < right; ++x) {
-      if (screen.pixel(x, y) != expected.pixel(x, y)) return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace qvr::output::testing

@@ -11,13 +11,14 @@
 
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
+#include "testkit/cells.h"
 #include "testkit/screen_shot.h"
 
 namespace qvr::output {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::cells_show;
+using testkit::cells_show;
 
 const ui::ColourTable kColour = ui::ColourTable::for_set(ui::ColourSet::Colour);
 constexpr std::string_view kName = "Substation 4, feeder B";

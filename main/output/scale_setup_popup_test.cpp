@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "main/output/graphics_test_support.h"
+#include "testkit/cells.h"
 #include "testkit/screen_shot.h"
 
 namespace qvr::output {
 namespace {
 
 using platform::InputKind;
-using testing::cells_show;
+using testkit::cells_show;
 
 const ui::ColourTable kColour = ui::ColourTable::for_set(ui::ColourSet::Colour);
 

@@ -8,11 +8,12 @@
 
 #include "main/plots/plots_test_support.h"
 #include "main/plots/trend_plot.h"
+#include "testkit/cells.h"
 
 namespace qvr::plots {
 namespace {
 
-using output::testing::cells_show;
+using testkit::cells_show;
 
 constexpr int kDay = 9000;
 constexpr std::int32_t kHour = 360000;

@@ -9,13 +9,14 @@
 #include "main/plots/plot_axes.h"
 #include "main/plots/plots_test_support.h"
 #include "platform/key_codes.h"
+#include "testkit/cells.h"
 #include "testkit/screen_shot.h"
 
 namespace qvr::plots {
 namespace {
 
 namespace keys = platform::keys;
-using output::testing::cells_show;
+using testkit::cells_show;
 
 constexpr double kHour = 360000;
 

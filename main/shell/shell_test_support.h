@@ -71,7 +71,8 @@ class ProgramRun {
   int run(std::string_view command_line) { return run_main_program(command_line, environment); }
 
   // Screen row r as text (valid inside checks, while the program runs).
-  std::string row(int r) const { return console->display().text().row_text(r); }
+  const platform::TextBuffer& text() const { return console->display().text(); }
+  std::string row(int r) const { return text().row_text(r); }
   std::string screen() const {
     std::string all;
     for (int r = 1; r <= 25; ++r) all += row(r) + "\n";

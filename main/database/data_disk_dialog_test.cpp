@@ -14,6 +14,7 @@
 #include "platform/headless_presenter.h"
 #include "testkit/cells.h"
 #include "testkit/screen_shot.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrsim/disk_image.h"
 #include "tools/qvrsim/image_builder.h"
 #include "tools/qvrsim/scenario.h"
@@ -44,15 +45,9 @@ class WatchedDiskette final : public platform::Diskette {
 class DataDiskDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("qvr_diskdlg_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
     ui_.on_beep = [this] { ++beeps_; };
     ui_.on_help = [this] { seen_ = adapter_.text(); };
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // demo.json as a flat data disk image (four data cylinders).
   fs::path demo_image() {
@@ -72,7 +67,8 @@ class DataDiskDialogTest : public ::testing::Test {
     return path;
   }
 
-  fs::path root_;
+  testkit::TempDirectory temp_{"diskdlg"};
+  fs::path root_ = temp_.path();
   platform::DisplayAdapter adapter_;
   ui::testing::ScriptedInput input_;
   ui::Context ui_{adapter_.text(), input_};

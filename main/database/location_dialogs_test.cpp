@@ -14,6 +14,7 @@
 #include "platform/png_writer.h"
 #include "testkit/cells.h"
 #include "testkit/screen_shot.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::database {
 namespace {
@@ -45,13 +46,7 @@ bool shows(const platform::TextBuffer& screen, std::string_view text) {
 
 class LocationDialogsTest : public ::testing::Test {
  protected:
-  static fs::path test_directory() {
-    return fs::temp_directory_path() /
-           ("qvr_location_dialogs_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
   void SetUp() override {
-    fs::remove_all(root_);
     fs::create_directories(root_ / "drive_a");
     drives_.current_drive = 'C';
     drives_.directories = {{'A', root_ / "drive_a"}, {'C', root_}};
@@ -63,7 +58,6 @@ class LocationDialogsTest : public ::testing::Test {
     };
     ui_.on_tick = [this] { shots_.push_back(screen()); };
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   platform::TextBuffer& screen() { return adapter_.text(); }
   LocationPaths paths() const { return LocationPaths(root_); }
@@ -87,7 +81,8 @@ class LocationDialogsTest : public ::testing::Test {
   }
   void save_png(const std::string& name) { testkit::save_shot(adapter_, name); }
 
-  fs::path root_ = test_directory();
+  testkit::TempDirectory temp_{"locdlg"};
+  fs::path root_ = temp_.path();
   DriveMap drives_;
   std::uintmax_t free_ = 100'000'000;
   LocationDatabase db_{paths(),

@@ -13,6 +13,7 @@
 #include "platform/key_codes.h"
 #include "testkit/cells.h"
 #include "testkit/screen_shot.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::output {
 namespace {
@@ -26,14 +27,11 @@ constexpr std::string_view kName = "Substation 4, feeder B";
 class PrintOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qvr_print_output_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     screen_.open_event_screen("Event Display", kName);
     output_.driver_present = true;
     output_.directory = dir_;
     output_.call_driver = [this](const DriverRequest& r) { calls_.push_back(r); };
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void type(std::string_view text) { t_.input->push_text(text); }
   void key(int code) { t_.input->push_key(code); }
@@ -44,7 +42,8 @@ class PrintOutputTest : public ::testing::Test {
 
   testing::TestConsole t_;
   GraphicsScreen screen_{*t_.console, kColour};
-  fs::path dir_;
+  testkit::TempDirectory temp_{"print"};
+  fs::path dir_ = temp_.path();
   PrintOutput output_;
   std::vector<DriverRequest> calls_;
 };

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "ascii/test_scenarios.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrtool/commands.h"
 
 namespace qvr::qvrtool {
@@ -19,7 +20,7 @@ class AsciiCommandTest : public ::testing::Test {
   }
   fs::path dir() const { return temp_.path(); }
 
-  ascii::test::TempDirectory temp_;
+  testkit::TempDirectory temp_{"a"};
   qvrsim::DataAreaImage image_;
   std::ostringstream out_, err_;
 };

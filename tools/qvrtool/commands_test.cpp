@@ -9,6 +9,7 @@
 #include "ascii/test_scenarios.h"
 #include "common/analyzer/transfer_file.h"
 #include "main/database/file_store.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrsim/image_builder.h"
 #include "tools/qvrsim/scenario.h"
 
@@ -20,11 +21,6 @@ namespace fs = std::filesystem;
 class QvrtoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("qvrtool_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
     std::ifstream in(std::string(QVR_SOURCE_DIR) + "/tools/qvrsim/scenarios/demo.json");
     std::stringstream text;
     text << in.rdbuf();
@@ -38,7 +34,6 @@ class QvrtoolTest : public ::testing::Test {
     transfer_.insert(transfer_.end(), area->bytes.begin(), area->bytes.end());
     ASSERT_TRUE(database::write_file_atomic(root_ / "received.bin", transfer_));
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   int run_tool(const std::vector<std::string>& args) {
     out_.str("");
@@ -46,7 +41,8 @@ class QvrtoolTest : public ::testing::Test {
     return run(args, root_, out_, err_);
   }
 
-  fs::path root_;
+  testkit::TempDirectory temp_{"qvrtool"};
+  fs::path root_ = temp_.path();
   std::vector<std::uint8_t> area_;
   std::vector<std::uint8_t> transfer_;
   std::ostringstream out_, err_;

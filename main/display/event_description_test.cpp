@@ -13,6 +13,7 @@
 #include "testkit/cells.h"
 #include "testkit/scenarios/scenario_locations.h"
 #include "testkit/screen_shot.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::display {
 namespace {
@@ -288,7 +289,8 @@ TEST(DescribeEvent, OtherTypesShowOnlyTheHeaderAndSummary) {
 }
 
 TEST(GraphFileReader, ReadsInsideTheFileOnly) {
-  const auto path = std::filesystem::temp_directory_path() / "desc_graph_reader_test.bin";
+  const testkit::TempDirectory dir("graph");
+  const auto path = dir / "GRAF0001.DTA";
   {
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < 100; ++i) out.put(static_cast<char>(i));

@@ -19,6 +19,7 @@
 #include "platform/key_codes.h"
 #include "platform/program_script.h"
 #include "platform/virtual_clock.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::shell::testing {
 
@@ -31,10 +32,8 @@ using ProgramScript = platform::testing::ProgramScript;
 class ProgramRun {
  public:
   explicit ProgramRun(std::string_view name, bool with_help_file = true,
-                      platform::DateTime start = {{1994, 12, 6}, 12 * 360000}) {
-    directory = fs::path(::testing::TempDir()) / ("shell_run_" + std::string(name));
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+                      platform::DateTime start = {{1994, 12, 6}, 12 * 360000})
+      : temp("shell_" + std::string(name)) {
     if (with_help_file)
       fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", directory / "433QVR.HLP");
     start_ = start;
@@ -81,7 +80,8 @@ class ProgramRun {
   platform::TextCell cell(int r, int c) const { return console->display().text().cell(r, c); }
   platform::VirtualClock& clock() { return *clock_; }
 
-  fs::path directory;
+  testkit::TempDirectory temp;
+  fs::path directory = temp.path();
   ProgramEnvironment environment;
   ProgramScript script;
   platform::Console* console = nullptr;

@@ -21,7 +21,11 @@ namespace qvr::plots::testing {
 class PlotLocation {
  public:
   explicit PlotLocation(const std::string& scenario, const std::string& name = "NORTHFIELD PLANT")
-      : location_(testkit::location_from_scenario(scenario)), paths_(dir_.path()) {
+      : PlotLocation(testkit::location_from_scenario(scenario), name) {}
+  // A location made record by record.
+  explicit PlotLocation(database::ConvertedLocation location,
+                        const std::string& name = "NORTHFIELD PLANT")
+      : location_(std::move(location)), paths_(dir_.path()) {
     testkit::write_location(paths_, "0001", location_);
     active_.name = name;
     active_.name.resize(42, ' ');

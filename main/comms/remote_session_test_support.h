@@ -27,6 +27,7 @@
 #include "platform/virtual_clock.h"
 #include "testkit/cells.h"
 #include "testkit/screen_shot.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::comms::testing {
 
@@ -269,11 +270,6 @@ using SessionScript = platform::testing::ProgramScript;
 class SessionFixture : public ::testing::Test {
  protected:
   SessionFixture() {
-    directory_ = fs::path(::testing::TempDir()) /
-                 ("remote_session_" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
     ui_.on_beep = [this] { ++beeps_; };
     config_ = shell::default_config();
   }
@@ -344,7 +340,8 @@ class SessionFixture : public ::testing::Test {
   platform::MemorySerialPort* port_ = nullptr;
   RemoteRunState run_;
   shell::ConfigRecord config_;
-  fs::path directory_;
+  testkit::TempDirectory temp_{"session"};
+  fs::path directory_ = temp_.path();
   int beeps_ = 0;
   int help_topic_ = 1;
   int clock_starts_ = 0;

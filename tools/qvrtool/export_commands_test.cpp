@@ -30,6 +30,7 @@
 #include "platform/headless_presenter.h"
 #include "platform/queue_input.h"
 #include "testkit/scenarios/scenario_locations.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrtool/commands.h"
 
 namespace qvr::qvrtool {
@@ -242,20 +243,11 @@ WaveformFile read_cff(const fs::path& path) {
 class ExportBed {
  public:
   explicit ExportBed(const std::string& scenario, int frequency_tenths = 600) {
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("qvrexport_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", dir_ / "433QVR.HLP");
     EXPECT_TRUE(shell::store_frequency_field(dir_, shell::frequency_field_text(frequency_tenths)));
     EXPECT_TRUE(
         database::write_file_atomic(dir_ / "SCEN.TRN", testkit::scenario_transfer_file(scenario)));
     EXPECT_EQ(tool({"import", (dir_ / "SCEN.TRN").string(), "Test site"}), 0) << err();
-  }
-  ~ExportBed() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   int tool(const std::vector<std::string>& args) {
@@ -278,7 +270,8 @@ class ExportBed {
   }
 
  private:
-  fs::path dir_;
+  testkit::TempDirectory temp_{"export"};
+  fs::path dir_ = temp_.path();
   std::ostringstream out_, err_;
 };
 

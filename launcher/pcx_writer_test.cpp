@@ -10,6 +10,7 @@
 #include "launcher/pcx_writer_test_decoder.h"
 #include "platform/painter.h"
 #include "platform/png_writer.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::launcher {
 namespace {
@@ -154,12 +155,8 @@ TEST(PcxWriter, PlanesComeBackForEveryMode) {
 
 class PcxFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qvrpcx" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testkit::TempDirectory temp_{"pcx"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(PcxFile, SavedFileMatchesTheEncodingAndMakesAPicture) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/temp_directory.h"
+
 namespace qvr::launcher {
 namespace {
 
@@ -110,16 +112,12 @@ TEST(PrinterDescription, DescriptionTextAndLineLimits) {
 
 class PrinterDescriptionFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qvrpdf" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   fs::path write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name, std::ios::binary) << text;
     return dir_ / name;
   }
-  fs::path dir_;
+  testkit::TempDirectory temp_{"pdf"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(PrinterDescriptionFile, LoadResetsFirstAndReportsAMissingFile) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "testkit/temp_directory.h"
+
 namespace qvr::platform {
 namespace {
 
@@ -14,15 +16,6 @@ namespace fs = std::filesystem;
 
 class PrinterPortTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ =
-        fs::temp_directory_path() / ("qvr_lpt_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string contents(const fs::path& path) const {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -36,7 +29,8 @@ class PrinterPortTest : public ::testing::Test {
     return CommandInterpreter(s);
   }
 
-  fs::path dir_;
+  testkit::TempDirectory temp_{"lpt"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(PrinterPortTest, FileSettingAppendsEveryByteAndCreatesNothingUntilUsed) {

@@ -12,6 +12,7 @@
 
 #include "launcher/pcx_writer_test_decoder.h"
 #include "main/app/program_run_test_support.h"
+#include "testkit/temp_directory.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ Bytes read_bytes(const fs::path& path) {
 class PrintWiring : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / (std::string("print_") + test->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", dir_ / "433QVR.HLP");
     for (const char* pdf : {"HPLJ.PDF", "EPSONFX.PDF"}) {
       fs::copy_file(fs::path(QVR_SOURCE_DIR) / "launcher" / "pdf" / pdf, dir_ / pdf);
@@ -48,7 +45,8 @@ class PrintWiring : public ::testing::Test {
     return qvr::app::test::run_program(dir_, program, arguments, script).exit_code;
   }
 
-  fs::path dir_;
+  qvr::testkit::TempDirectory temp_{"print"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(PrintWiring, EventDisplayPrintsInTheBackgroundAndSavesPictures) {

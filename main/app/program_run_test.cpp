@@ -10,6 +10,7 @@
 #include "main/app/program_run_test_support.h"
 #include "main/app/program_wiring.h"
 #include "main/shell/shell_test_support.h"
+#include "testkit/temp_directory.h"
 
 namespace {
 
@@ -23,10 +24,6 @@ using qvr::app::test::run_program;
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = fs::path(::testing::TempDir()) / (std::string("e2e_") + test->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
     fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", directory_ / "433QVR.HLP");
   }
 
@@ -49,7 +46,8 @@ class ProgramRun : public ::testing::Test {
     return screen.substr(start, screen.find('\n', start) - start);
   }
 
-  fs::path directory_;
+  qvr::testkit::TempDirectory temp_{"e2e"};
+  fs::path directory_ = temp_.path();
 };
 
 bool has(const std::string& text, const std::string& part) {

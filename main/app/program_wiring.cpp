@@ -19,10 +19,10 @@
 #include "main/output/printer_setup.h"
 #include "main/plots/driver_cache_file.h"
 #include "main/plots/summaries.h"
-#include "main/shell/free_memory.h"
 #include "main/shell/help_viewer.h"
 #include "main/ui/alert.h"
 #include "platform/command_interpreter.h"
+#include "platform/free_memory.h"
 #include "platform/printer_port.h"
 
 namespace qvr::app {
@@ -261,7 +261,7 @@ shell::ProgramEnvironment system_environment(const std::filesystem::path& progra
   environment.make_console = [] { return platform::Console::create_from_environment(); };
   environment.text_screen = &text_screen;
   environment.error_output = &errors;
-  environment.free_memory = [] { return shell::system_available_memory(); };
+  environment.free_memory = [] { return platform::free_memory(); };
   environment.free_space = database::system_free_space_probe();
   environment.run_outside_command = [&interpreter](std::string_view command) {
     interpreter.run_discarding_output(command);

@@ -11,12 +11,15 @@
 
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
+#include "testkit/cells.h"
+#include "testkit/screen_shot.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::output {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::cells_show;
+using testkit::cells_show;
 
 const ui::ColourTable kColour = ui::ColourTable::for_set(ui::ColourSet::Colour);
 constexpr std::string_view kName = "Substation 4, feeder B";
@@ -24,14 +27,11 @@ constexpr std::string_view kName = "Substation 4, feeder B";
 class PrintOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qvr_print_output_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     screen_.open_event_screen("Event Display", kName);
     output_.driver_present = true;
     output_.directory = dir_;
     output_.call_driver = [this](const DriverRequest& r) { calls_.push_back(r); };
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void type(std::string_view text) { t_.input->push_text(text); }
   void key(int code) { t_.input->push_key(code); }
@@ -42,7 +42,8 @@ class PrintOutputTest : public ::testing::Test {
 
   testing::TestConsole t_;
   GraphicsScreen screen_{*t_.console, kColour};
-  fs::path dir_;
+  testkit::TempDirectory temp_{"print"};
+  fs::path dir_ = temp_.path();
   PrintOutput output_;
   std::vector<DriverRequest> calls_;
 };
@@ -113,7 +114,7 @@ TEST_F(PrintOutputTest, PromptAndNameEntryOnRowTwentyFive) {
   EXPECT_TRUE(cells_show(prompt, 25, 37, "]=B/W PCX file, [", status));
   EXPECT_TRUE(cells_show(prompt, 25, 54, "C", highlight));
   EXPECT_TRUE(cells_show(prompt, 25, 55, "]=Color PCX file       ", status));
-  testing::save_shot(prompt, "print_output_prompt.png");
+  testkit::save_shot(prompt, "print_output_prompt.png");
 
   platform::DisplayAdapter entry;
   entry.set_mode(platform::VideoMode::Graphics);
@@ -122,7 +123,7 @@ TEST_F(PrintOutputTest, PromptAndNameEntryOnRowTwentyFive) {
   EXPECT_TRUE(cells_show(entry, 25, 20, "\xB3", status));
   EXPECT_TRUE(cells_show(entry, 25, 23, "Enter file name:", screen_.colours().prompt));
   EXPECT_TRUE(cells_show(entry, 25, 68, "\xB3", status));
-  testing::save_shot(entry, "print_output_file_name.png");
+  testkit::save_shot(entry, "print_output_file_name.png");
   EXPECT_EQ(calls_, (std::vector<DriverRequest>{{0x0601, 0, "AB.PCX"}}));
 }
 

@@ -5,7 +5,6 @@
 
 #include "main/shell/command_line.h"
 #include "main/shell/config_file.h"
-#include "main/shell/free_memory.h"
 #include "main/shell/help_file.h"
 #include "main/shell/help_viewer.h"
 #include "main/shell/start_screen.h"

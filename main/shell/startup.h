@@ -29,6 +29,8 @@ namespace qvr::shell {
 inline constexpr std::string_view kCacheDataFileName = "CACHE.DAT";
 inline constexpr std::string_view kCacheIdFileName = "CACHE.ID";
 inline constexpr std::string_view kStartCommand = "PX";
+// Start-up warns when less than this many units of 1024 bytes are free.
+inline constexpr std::uint64_t kLowMemoryKilobytes = 120;
 inline constexpr const char* kLowMemoryText =
     "W A R N I N G  !|To less free DOS-memory, some parts of |program may fail to allocate memory "
     "!";

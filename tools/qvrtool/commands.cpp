@@ -7,6 +7,7 @@
 #include "main/database/file_store.h"
 #include "main/database/location_manager.h"
 #include "tools/qvrtool/export_commands.h"
+#include "tools/qvrtool/report_commands.h"
 
 namespace qvr::qvrtool {
 
@@ -121,6 +122,16 @@ constexpr Command kCommands[] = {
      "draw the event display (or a harmonic screen) of EVENT as 433main shows it, as a PNG "
      "picture (640 x 350, or 1280 x 700 with --scale 2)",
      render_command},
+    {"disturbances", "SITE [--nominal V] [--csv FILE]",
+     "the RMS disturbances (sags, swells, interruptions) of location SITE with their ITIC and "
+     "F47 verdicts; --nominal 230 (volts) or 400A (amps) instead of the nominal from the limits; "
+     "--csv FILE also writes them as CSV",
+     disturbances_command},
+    {"report", "SITE DIR [--nominal V]",
+     "write location SITE as a report a browser opens from disk: DIR/index.html (location, ITIC "
+     "and F47 chart, sag statistics, disturbances, event pictures) with disturbances.csv and "
+     "events.csv; DIR is replaced only by a complete report",
+     report_command},
 };
 
 void print_help(std::ostream& out) {

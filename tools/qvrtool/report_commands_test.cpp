@@ -131,6 +131,12 @@ TEST_F(ReportCommandsTest, ReportDirectoryIsReplacedWholeOrNotAtAll) {
     return read_text(root_ / "list.csv");
   }());
   const std::string first_page = read_text(dir / "index.html");
+  std::size_t points = 0;
+  for (auto at = first_page.find("<circle class=\"point\""); at != std::string::npos;
+       at = first_page.find("<circle class=\"point\"", at + 1)) {
+    ++points;
+  }
+  EXPECT_EQ(points, std::size(kPlaced));
 
   // A second report with another nominal replaces the first one.
   ASSERT_EQ(run_tool({"report", "0001", "site-report", "--nominal", "240"}), 0) << err_.str();

@@ -510,9 +510,9 @@ bool EventDisplay::start(const EventRequest& request) {
   s.screen.print(3, 4, "Loading..." + std::string(64, ' '), c.colours[kLoadingColourEntry]);
 
   {
-    const IndexFileSource index(c.paths.index_file(c.active.site_id));
-    s.record_count = index.record_count();
-    s.last_event_number = last_event_number(index);
+    const IndexFacts facts = index_facts(c.paths.index_file(c.active.site_id));
+    s.record_count = facts.record_count;
+    s.last_event_number = facts.last_event_number;
   }
   int step = 0;
   if (s.from_plot) {

@@ -138,8 +138,8 @@ TEST_F(ReportCommandsTest, ReportDirectoryIsReplacedWholeOrNotAtAll) {
   }
   EXPECT_EQ(points, std::size(kPlaced));
 
-  // A second report with another nominal replaces the first one.
-  ASSERT_EQ(run_tool({"report", "0001", "site-report", "--nominal", "240"}), 0) << err_.str();
+  // A second report with another nominal replaces the first one (the name may end in "/").
+  ASSERT_EQ(run_tool({"report", "0001", "site-report/", "--nominal", "240"}), 0) << err_.str();
   EXPECT_NE(read_text(dir / "index.html"), first_page);
   EXPECT_NE(read_text(dir / "index.html").find("240 V, given with --nominal"), std::string::npos);
 

@@ -115,8 +115,7 @@ Result<ChildProcess> ChildProcess::start(const Invocation& invocation,
       ::posix_spawn_file_actions_adddup2(actions.get(), STDOUT_FILENO, STDERR_FILENO);
       break;
     case ChildOutput::File:
-      ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO,
-                                         options.output_file.c_str(),
+      ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, options.output_file.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::posix_spawn_file_actions_adddup2(actions.get(), STDOUT_FILENO, STDERR_FILENO);
       break;
@@ -144,11 +143,16 @@ Result<ChildProcess> ChildProcess::start(const Invocation& invocation,
   return ChildProcess(std::move(handle));
 }
 
-bool ChildProcess::input_writable() const {
+bool ChildProcess::input_writable(double wait_seconds) const {
   if (!handle_ || handle_->input_fd < 0) return false;
   // A reader that went away also makes a write return at once (with Closed).
   pollfd request{handle_->input_fd, POLLOUT, 0};
-  return ::poll(&request, 1, 0) == 1 && (request.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
+  const int timeout_ms = wait_seconds > 0 ? static_cast<int>(wait_seconds * 1000.0 + 0.5) : 0;
+  int ready = 0;
+  do {
+    ready = ::poll(&request, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  return ready == 1 && (request.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
 }
 
 InputWrite ChildProcess::write_input(std::span<const std::uint8_t> bytes, std::size_t& written) {

@@ -62,9 +62,10 @@ class ChildProcess {
   // Closes the input pipe and waits for the child, so that none is left behind.
   ~ChildProcess();
 
-  // True when a write to the input pipe would not block now: it takes a byte, or reports
-  // Closed because the child stopped reading. False without a pipe or once it is closed.
-  bool input_writable() const;
+  // True when a write to the input pipe would not block: it takes a byte, or reports Closed
+  // because the child stopped reading. Waits up to `wait_seconds` for that. False without a
+  // pipe or once it is closed.
+  bool input_writable(double wait_seconds = 0) const;
   // Writes as much of `bytes` as the pipe takes without blocking; `written` gets the count.
   // A child that has stopped reading never kills the parent: the answer is then Closed.
   InputWrite write_input(std::span<const std::uint8_t> bytes, std::size_t& written);

@@ -5,16 +5,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace qvr::platform {
 namespace {
 
-// True when the descriptor can take a byte now.
-bool writable_now(int fd) {
+// True when the descriptor can take a byte, waiting up to `seconds` for it.
+bool writable_now(int fd, double seconds = 0) {
   pollfd request{fd, POLLOUT, 0};
-  return ::poll(&request, 1, 0) == 1 && (request.revents & POLLOUT) != 0 &&
+  const int timeout_ms = seconds > 0 ? static_cast<int>(seconds * 1000.0 + 0.5) : 0;
+  int ready = 0;
+  do {
+    ready = ::poll(&request, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  return ready == 1 && (request.revents & POLLOUT) != 0 &&
          (request.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
 }
+
+constexpr double kCommandEndLookSeconds = 0.01;
 
 bool write_byte(int fd, std::uint8_t byte) {
   ssize_t written = 0;
@@ -48,6 +57,11 @@ std::uint8_t DevicePrinterPort::status() {
   if (!ensure_open()) return kOffline;
   if (kind_ == Kind::File || writable_now(fd_)) return kPrinterReadyStatus;
   return kPrinterSelected;
+}
+
+bool DevicePrinterPort::wait_ready(double seconds) {
+  if (!ensure_open()) return false;
+  return kind_ == Kind::File || writable_now(fd_, seconds);
 }
 
 std::uint8_t DevicePrinterPort::send_byte(std::uint8_t byte) {
@@ -111,6 +125,17 @@ std::uint8_t CommandPrinterPort::send_byte(std::uint8_t byte) {
   job_lost_ = true;
   ++job_failures_;
   return kPrinterReadyStatus;
+}
+
+bool CommandPrinterPort::wait_ready(double seconds) {
+  if (job_) return job_lost_ || job_->input_writable(seconds);
+  // The command of the job before has no descriptor to wait on: look at it now and then.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!previous_job_done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::duration<double>(kCommandEndLookSeconds));
+  }
+  return !start_failed_;
 }
 
 void CommandPrinterPort::end_job() {

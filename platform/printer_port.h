@@ -50,6 +50,9 @@ class PrinterPort {
   // The bytes of one print job (a picture, up to its last control byte) have all been taken.
   // A port that hands jobs to a spooler ends the job here; a device or file has nothing to do.
   virtual void end_job() {}
+  // Blocks up to `seconds` until the printer can take a byte; true when it can. For the
+  // few waits that have nothing else to wait for (the program finishing a picture as it ends).
+  virtual bool wait_ready(double seconds) = 0;
 };
 
 // A device or a file, written through a file descriptor opened without blocking when the
@@ -66,6 +69,7 @@ class DevicePrinterPort final : public PrinterPort {
 
   std::uint8_t status() override;
   std::uint8_t send_byte(std::uint8_t byte) override;
+  bool wait_ready(double seconds) override;
 
  private:
   bool ensure_open();
@@ -93,6 +97,7 @@ class CommandPrinterPort final : public PrinterPort {
   std::uint8_t status() override;
   std::uint8_t send_byte(std::uint8_t byte) override;
   void end_job() override;
+  bool wait_ready(double seconds) override;
 
   // Waits for the last job's command to end; true when every job so far went through.
   bool finish();
@@ -124,6 +129,8 @@ class RecordingPrinterPort final : public PrinterPort {
   void accept_at_most(long bytes) { remaining_ = bytes; }
 
   void end_job() override { job_ends_.push_back(bytes_.size()); }
+  // Never blocks: a test sets the readiness.
+  bool wait_ready(double) override { return printer_ready(status()); }
 
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   // The byte count at each end_job().

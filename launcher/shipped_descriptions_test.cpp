@@ -33,8 +33,8 @@ struct Density {
 
 // The ESC/P graphics command at the start of (or after a CR in) a band's opening bytes.
 std::optional<Density> escp_graphics(const Bytes& b) {
-  static const std::map<int, int> kStarDensities = {{0, 60},  {1, 120}, {2, 120}, {3, 240},
-                                                    {4, 80},  {5, 72},  {6, 90}};
+  static const std::map<int, int> kStarDensities = {{0, 60}, {1, 120}, {2, 120}, {3, 240},
+                                                    {4, 80}, {5, 72},  {6, 90}};
   for (std::size_t i = 0; i + 3 < b.size(); ++i) {
     if (b[i] != 27) continue;
     const auto count = [&](std::size_t at) { return b[at] + 256 * b[at + 1]; };
@@ -80,10 +80,8 @@ struct Shipped {
 // The narrow ESC/P carriages print 8 inches; the PCL portrait logical page is 8.0 in wide
 // on letter paper and 7.8 in on A4; the ink-jet's line is 8 inches.
 const Shipped kShipped[] = {
-    {"EPSONFX.PDF", Shipped::EscP, 120, 8.0},
-    {"EPSONJX.PDF", Shipped::EscP, 120, 8.0},
-    {"HPLJ.PDF", Shipped::Pcl, 100, 7.8},
-    {"PJCOLOR.PDF", Shipped::Pcl, 90, 8.0},
+    {"EPSONFX.PDF", Shipped::EscP, 120, 8.0}, {"EPSONJX.PDF", Shipped::EscP, 120, 8.0},
+    {"HPLJ.PDF", Shipped::Pcl, 100, 7.8},     {"PJCOLOR.PDF", Shipped::Pcl, 90, 8.0},
     {"PBM.PDF", Shipped::Bitmap, 0, 0},
 };
 

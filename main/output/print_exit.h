@@ -17,7 +17,8 @@
 
 namespace qvr::output {
 
-inline constexpr std::string_view kFinishingPrintText = "Printing the picture to its end; Esc stops";
+inline constexpr std::string_view kFinishingPrintText =
+    "Printing the picture to its end; Esc stops";
 inline constexpr std::string_view kEndingPrintText = "Print stopped, ending the page; Esc quits";
 inline constexpr int kExitMessageColumn = 23;
 inline constexpr double kStalledPrinterSeconds = 30.0;

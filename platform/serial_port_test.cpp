@@ -1,7 +1,6 @@
 #include "platform/serial_port.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pseudo_terminal.h"
 #include "platform/queue_input.h"
 #include "platform/real_clock.h"
 #include "platform/serial_wait.h"
@@ -84,28 +84,22 @@ TEST(MemorySerialPort, WritesFailWithoutClearToSendOnAWatchedLineAndWhenClosed) 
 class PtyPair : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[128] = {};
-    ASSERT_EQ(::openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-    slave_path_ = name;
+    auto pair = PseudoTerminal::open();
+    ASSERT_TRUE(pair.ok()) << pair.error();
+    pty_.emplace(std::move(*pair));
+    slave_ = pty_->device();
+    slave_path_ = pty_->device_path();
   }
-  void TearDown() override {
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
-  }
-  void master_write(std::string_view text) {
-    ASSERT_EQ(::write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
+  void master_write(std::string_view text) { ASSERT_TRUE(pty_->write(text)); }
   std::string master_read(std::size_t count) {
     std::string got;
-    while (got.size() < count) {
-      char buffer[256];
-      const ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, count - got.size()));
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
+    while (got.size() < count && pty_->wait_readable(2.0)) {
+      const std::vector<std::uint8_t> part = pty_->read_available();
+      got.append(part.begin(), part.end());
     }
     return got;
   }
-  int master_ = -1;
+  std::optional<PseudoTerminal> pty_;
   int slave_ = -1;
   std::string slave_path_;
 };
@@ -197,7 +191,7 @@ struct VirtualLine {
   VirtualClock clock;
   MemorySerialPort port{clock, &clock};
   QueueInput input{&clock};
-  LineWaiter waiter{port, clock, [this](double t) { return input.wait_event(t); }};
+  LineWaiter waiter{port, clock, input_wait_of(input)};
   double elapsed(double since) const { return clock.seconds() - since; }
 };
 
@@ -255,7 +249,7 @@ TEST_F(PtyPair, LineWaiterTakesDeviceBytesAsTheyComeAndTimesOutInRealTime) {
   ASSERT_TRUE(port.ok()) << port.error();
   RealClock clock;
   SleepingInput input;
-  LineWaiter waiter(**port, clock, [&](double t) { return input.wait_event(t); });
+  LineWaiter waiter(**port, clock, input_wait_of(input));
   double start = clock.seconds();
   EXPECT_EQ(waiter.wait(1, 0.2), LineWaitEnd::TimedOut);
   EXPECT_GE(clock.seconds() - start, 0.19);

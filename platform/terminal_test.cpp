@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,35 +11,19 @@
 #include <vector>
 
 #include "platform/key_codes.h"
+#include "platform/pseudo_terminal.h"
 
 namespace qvr::platform {
 namespace {
 
-// A pseudo-terminal pair: the test types on the master side, the Terminal owns the slave.
+// A pseudo-terminal pair in the system's cooked settings: the test types on the controlling
+// side, the Terminal owns the device side.
 struct Pty {
-  int master = -1;
-  int slave = -1;
-  Pty() { EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
-  }
-  void type(const std::string& bytes) const {
-    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+  PseudoTerminal pair = PseudoTerminal::open({.raw = false}).value();
+  int slave = pair.device();
+  void type(const std::string& bytes) { ASSERT_TRUE(pair.write(bytes)); }
   // What the program wrote, read until `until` appears or 5 s pass without it.
-  std::string read_until(const std::string& until) const {
-    std::string got;
-    while (got.find(until) == std::string::npos) {
-      pollfd fd{master, POLLIN, 0};
-      if (::poll(&fd, 1, 5000) <= 0) break;
-      char buffer[256];
-      const ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
+  std::string read_until(const std::string& until) { return pair.read_until(until, 5.0); }
   termios settings() const {
     termios t{};
     EXPECT_EQ(::tcgetattr(slave, &t), 0);
@@ -126,8 +109,7 @@ TEST(Terminal, TimeOutsAndTheEndOfInput) {
   EXPECT_EQ((*terminal)->read_key(0.01), std::nullopt);
   pty.type("k");
   EXPECT_EQ((*terminal)->read_key(), 'k');
-  ::close(pty.master);
-  pty.master = -1;
+  pty.pair.close_controller();
   EXPECT_EQ((*terminal)->read_key(), Terminal::kInputClosed);
   EXPECT_EQ((*terminal)->read_key(1.0), Terminal::kInputClosed);
 }
@@ -152,7 +134,7 @@ TEST(Terminal, OutputSequences) {
 // A child process owns the terminal; the test checks what it leaves behind.
 enum class ChildEnd { terminated, exited_without_cleanup };
 
-void run_child(const Pty& pty, ChildEnd end) {
+void run_child(Pty& pty, ChildEnd end) {
   auto terminal = Terminal::open(pty.slave, pty.slave);
   if (!terminal.ok()) ::_exit(3);
   (*terminal)->write("ready|");

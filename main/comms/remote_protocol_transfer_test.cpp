@@ -67,7 +67,7 @@ class RemoteTransferTest : public ::testing::Test {
   ui::Context ui_{adapter_.text(), script_, &clock_};
   platform::MemorySerialPort port_{clock_, &clock_};
   bool comm_error_ = false;
-  LinkLine line_{port_, clock_, [this](double t) { return ui_.wait_event(t); }, comm_error_};
+  LinkLine line_{port_, clock_, toolkit_input_wait(ui_), comm_error_};
   CtrlXState ctrl_x_;
   qvrsim::RemoteAnalyzer analyzer_{demo_profile()};
 };

@@ -283,8 +283,8 @@ class SessionFixture : public ::testing::Test {
     analyzer_.attach(*port_);
     LinkState& state = run_.link;
     state.port = std::move(port);
-    state.line = std::make_unique<LinkLine>(
-        *state.port, clock_, [this](double t) { return ui_.wait_event(t); }, state.comm_error);
+    state.line =
+        std::make_unique<LinkLine>(*state.port, clock_, toolkit_input_wait(ui_), state.comm_error);
     state.line->set_beep([this] { ui_.beep(); });
     state.modem_link = modem;
     state.kind = modem ? LinkKind::Modem : LinkKind::Direct;

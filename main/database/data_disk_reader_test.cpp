@@ -97,7 +97,8 @@ class DataDiskReaderTest : public ::testing::Test {
     return read_whole_file(paths_.transfer_file()).value();
   }
   bool no_files_left() const {
-    return !fs::exists(paths_.transfer_file()) && !fs::exists(root_ / kDiskStagingFileName);
+    return !fs::exists(paths_.transfer_file()) &&
+           !fs::exists(platform::work_path_beside(paths_.transfer_file()));
   }
   void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) const {
     std::ofstream(path, std::ios::binary)
@@ -136,7 +137,7 @@ TEST_F(DataDiskReaderTest, BothLayoutsGiveTheTransferFileOfTheSerialRoute) {
     EXPECT_TRUE(out.transfer_file_written);
     EXPECT_EQ(out.format.sectors_per_track, c.sectors);
     EXPECT_EQ(transfer_file(), f.transfer);
-    EXPECT_FALSE(fs::exists(root_ / kDiskStagingFileName));
+    EXPECT_FALSE(fs::exists(platform::work_path_beside(paths_.transfer_file())));
   }
 
   // The events are those of the transfer-file route.
@@ -359,7 +360,7 @@ TEST_F(DataDiskReaderTest, FailuresAfterTheFirstCylinderKeepAnEarlierTransferFil
             (std::array{10, 12, 26, 53}));
   EXPECT_EQ(disk.reads.count({3, 0}), 0u);
   EXPECT_EQ(transfer_file(), earlier);
-  EXPECT_FALSE(fs::exists(root_ / kDiskStagingFileName));
+  EXPECT_FALSE(fs::exists(platform::work_path_beside(paths_.transfer_file())));
 
   // Without an earlier file, Esc leaves none.
   fs::remove(paths_.transfer_file());
@@ -383,7 +384,7 @@ TEST_F(DataDiskReaderTest, FailuresAfterTheFirstCylinderKeepAnEarlierTransferFil
                         out.alerts[1].right}),
             (std::array{10, 12, 23, 56}));
   EXPECT_EQ(transfer_file(), earlier);
-  EXPECT_FALSE(fs::exists(root_ / kDiskStagingFileName));
+  EXPECT_FALSE(fs::exists(platform::work_path_beside(paths_.transfer_file())));
 
   // A successful read replaces it.
   hooks_.free_space = {};

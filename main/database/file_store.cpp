@@ -17,15 +17,6 @@ namespace {
 
 std::string describe_errno(int error_number) { return std::strerror(error_number); }
 
-// The work file written beside target before it is renamed into place: the same stem with
-// the extension $$$, keeping to the upper-case 8.3 names of the program directory.
-fs::path temporary_beside(const fs::path& target) {
-  fs::path temp = target;
-  temp.replace_extension(".$$$");
-  if (temp == target) temp += "$";
-  return temp;
-}
-
 // Closes a descriptor on every path out of a function.
 class FileDescriptor {
  public:
@@ -36,61 +27,10 @@ class FileDescriptor {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
-  // Closes now and reports whether the close succeeded (a deferred write error shows here).
-  bool close_checked() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
 
  private:
   int fd_;
 };
-
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-void sync_directory(const fs::path& directory) {
-  const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
-// Writes the temporary file by calling fill(fd) and renames it over target.
-template <typename Fill>
-Status replace_with(const fs::path& target, Fill fill) {
-  const fs::path temp = temporary_beside(target);
-  FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) {
-    return make_error("Cannot create " + temp.string() + ": " + describe_errno(errno));
-  }
-  Status filled = fill(fd.get());
-  int error_number = 0;
-  if (filled.ok() && ::fsync(fd.get()) != 0) error_number = errno;
-  if (!fd.close_checked() && error_number == 0) error_number = errno;
-  if (filled.ok() && error_number == 0 && ::rename(temp.c_str(), target.c_str()) != 0) {
-    error_number = errno;
-  }
-  if (!filled.ok() || error_number != 0) {
-    ::unlink(temp.c_str());
-    if (!filled.ok()) return filled;
-    return make_error("Cannot write " + target.string() + ": " + describe_errno(error_number));
-  }
-  sync_directory(target.parent_path());
-  return Status::success();
-}
 
 }  // namespace
 
@@ -134,33 +74,14 @@ std::optional<std::uintmax_t> regular_file_size(const fs::path& path) {
   return size;
 }
 
-Status write_file_atomic(const fs::path& target, std::span<const std::uint8_t> bytes) {
-  return replace_with(target, [&](int fd) -> Status {
-    if (!write_all(fd, bytes.data(), bytes.size())) {
-      return make_error("Cannot write " + target.string() + ": " + describe_errno(errno));
-    }
-    return Status::success();
-  });
+Status write_file_atomic(const fs::path& target, std::span<const std::uint8_t> bytes,
+                         platform::DirectorySync sync) {
+  return platform::replace_file(target, bytes, sync);
 }
 
-Status copy_file_atomic(const fs::path& source, const fs::path& target) {
-  FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0)
-    return make_error("Cannot open " + source.string() + ": " + describe_errno(errno));
-  return replace_with(target, [&](int out) -> Status {
-    std::uint8_t chunk[65536];
-    for (;;) {
-      const ssize_t got = ::read(in.get(), chunk, sizeof chunk);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return make_error("Cannot read " + source.string() + ": " + describe_errno(errno));
-      }
-      if (got == 0) return Status::success();
-      if (!write_all(out, chunk, static_cast<std::size_t>(got))) {
-        return make_error("Cannot write " + target.string() + ": " + describe_errno(errno));
-      }
-    }
-  });
+Status copy_file_atomic(const fs::path& source, const fs::path& target,
+                        platform::DirectorySync sync) {
+  return platform::copy_file_replacing(source, target, sync);
 }
 
 bool remove_file_if_exists(const fs::path& path) {

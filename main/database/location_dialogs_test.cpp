@@ -182,10 +182,8 @@ TEST_F(LocationDialogsTest, FailedConversionSaysTheDataAreKept) {
   active_ = earlier;
   const auto transfer = small_transfer(20);
   put_transfer(transfer);
-  int asked = 0;
-  LocationDatabase filling(paths(), [&](const fs::path&) -> std::optional<std::uintmax_t> {
-    return ++asked < 10 ? 100'000'000 : 900;
-  });
+  LocationDatabase filling(paths(),
+                           [&](const fs::path&) -> std::optional<std::uintmax_t> { return 900; });
   LocationScreens screens{ui_, filling, active_, drives_, [this] { ++changes_; }};
   input_.text("Full disk");
   input_.key(keys::kEnter);

@@ -215,5 +215,65 @@ TEST(EventLoader, WaveformYRangeFromTheRecord) {
   EXPECT_EQ(record_y_range(record), (YRange{-295, 315}));
 }
 
+// An index file of n event records: event numbers 1, 1, 2, 2, ... and the given last one.
+std::vector<std::uint8_t> numbered_index(int records, int last_number) {
+  database::IndexFile index;
+  for (int i = 0; i < records; ++i) {
+    database::IndexRecord r;
+    r.event_number = i + 1 < records ? i / 2 + 1 : last_number;
+    r.date = 4000 + i;
+    r.time = 100 * i;
+    r.type = i % 7 == 3 ? 16 : 21;
+    r.channel = 'A' + i % 4;
+    index.records.push_back(r);
+  }
+  return index.encode();
+}
+
+// Read in blocks, the file gives every record as the whole image does, in walks forward and
+// backward across block borders and on a file whose last record is cut short.
+TEST(EventLoader, IndexFileReadInBlocksGivesEveryRecord) {
+  testing::TemporaryProgramDirectory dir;
+  const auto path = dir.path() / "INDX0001.DTA";
+  std::vector<std::uint8_t> bytes = numbered_index(2 * IndexFileSource::kBlockRecords + 40, 7000);
+  bytes.resize(bytes.size() + 100, 0xEE);  // part of one more record: not a record
+  testing::write_bytes(path, bytes);
+  const IndexImageSource image(bytes);
+  const IndexFileSource file(path);
+  ASSERT_EQ(file.record_count(), image.record_count());
+  std::vector<int> order;
+  for (int n = 0; n <= file.record_count() + 2; ++n) order.push_back(n);
+  for (int n = file.record_count() + 2; n >= 0; --n) order.push_back(n);
+  for (const int n : {300, 2, 257, 256, 513, 1}) order.push_back(n);
+  for (const int n : order) {
+    ASSERT_EQ(file.record(n), image.record(n)) << n;
+    const auto key = file.key(n);
+    ASSERT_EQ(key.has_value(), image.record(n).has_value()) << n;
+    if (key) {
+      EXPECT_EQ(key->event_number, image.record(n)->event_number);
+      EXPECT_EQ(key->type, image.record(n)->type);
+      EXPECT_EQ(key->date, image.record(n)->date);
+      EXPECT_EQ(key->time, image.record(n)->time);
+    }
+  }
+}
+
+// The facts of a location are those of a pass over its file, and a rewritten file (even of the
+// same size) has its own.
+TEST(EventLoader, IndexFactsFollowTheFile) {
+  testing::TemporaryProgramDirectory dir;
+  const auto path = dir.path() / "INDX0001.DTA";
+  EXPECT_EQ(index_facts(path), IndexFacts{});
+  testing::write_bytes(path, numbered_index(600, 9000));
+  EXPECT_EQ(index_facts(path), (IndexFacts{601, 9000}));
+  EXPECT_EQ(index_facts(path), (IndexFacts{601, 9000}));
+  testing::write_bytes(path, numbered_index(600, 12000));  // extra numbering: not counted
+  EXPECT_EQ(index_facts(path), (IndexFacts{601, 300}));
+  testing::write_bytes(path, numbered_index(20, 5));
+  EXPECT_EQ(index_facts(path), (IndexFacts{21, 10}));
+  std::filesystem::remove(path);
+  EXPECT_EQ(index_facts(path), IndexFacts{});
+}
+
 }  // namespace
 }  // namespace qvr::display

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +56,17 @@ inline bool cells_show(const platform::DisplayAdapter& screen, int row, int colu
 inline void save_shot(const platform::DisplayAdapter& screen, const std::string& name) {
   const std::string path = std::string(QVR_BINARY_DIR) + "/" + name;
   EXPECT_TRUE(platform::HeadlessPresenter::save_png(screen, path).ok()) << path;
+}
+
+// FNV-1a of the four planes of the graphics screen: pictures compared with the ones an
+// earlier version of the drawing made, pixel for pixel.
+inline std::uint64_t planes_digest(const platform::DisplayAdapter& screen) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const std::uint8_t b : screen.planes()) {
+    h ^= b;
+    h *= 0x100000001b3ull;
+  }
+  return h;
 }
 
 }  // namespace qvr::output::testing

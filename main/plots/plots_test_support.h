@@ -20,7 +20,11 @@ namespace qvr::plots::testing {
 class PlotLocation {
  public:
   explicit PlotLocation(const std::string& scenario, const std::string& name = "NORTHFIELD PLANT")
-      : location_(display::testing::location_from_scenario(scenario)), paths_(dir_) {
+      : PlotLocation(display::testing::location_from_scenario(scenario), name) {}
+  // A location made record by record.
+  explicit PlotLocation(database::ConvertedLocation location,
+                        const std::string& name = "NORTHFIELD PLANT")
+      : location_(std::move(location)), paths_(dir_) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     display::testing::write_location(paths_, "0001", location_);

@@ -15,6 +15,7 @@
 #include "main/ui/context.h"
 #include "main/ui/menu_bar.h"
 #include "platform/diskette.h"
+#include "platform/durable_file.h"
 
 namespace qvr::shell {
 
@@ -54,6 +55,8 @@ database::DriveMap drive_map_from(const platform::Settings& settings) {
 void remove_plot_cache_files(const fs::path& program_directory) {
   database::remove_file_if_exists(program_directory / kCacheDataFileName);
   database::remove_file_if_exists(program_directory / kCacheIdFileName);
+  // A CACHE.ID being replaced when the program was killed.
+  database::remove_file_if_exists(platform::work_path_beside(program_directory / kCacheIdFileName));
 }
 
 int run_main_program(std::string_view command_line, ProgramEnvironment& environment) {
@@ -67,6 +70,9 @@ int run_main_program(std::string_view command_line, ProgramEnvironment& environm
     remove_plot_cache_files(directory);
     return 0;
   }
+  // The plot cache never outlives a run, and a run that was killed could not remove it: what
+  // is there now belongs to no run and is never trusted.
+  remove_plot_cache_files(directory);
   if (environment.install_driver) environment.install_driver();
   for (const std::string& problem : environment.settings.problems())
     report(environment.error_output, problem);

@@ -70,7 +70,8 @@ int run_main_program(std::string_view command_line, ProgramEnvironment& environm
 // image file, and the current drive.
 database::DriveMap drive_map_from(const platform::Settings& settings);
 
-// Removes CACHE.DAT and CACHE.ID from the program directory when they exist.
+// Removes CACHE.DAT and CACHE.ID (and a half-written CACHE.ID) from the program directory
+// when they exist: at every start and at every end.
 void remove_plot_cache_files(const std::filesystem::path& program_directory);
 
 }  // namespace qvr::shell

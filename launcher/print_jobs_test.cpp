@@ -210,8 +210,8 @@ TEST_F(PrintJobsTest, SavedPictureGetsTheSamePictureAsPngPrintPicturesNone) {
   platform::RecordingPrinterPort port;
   ResidentDriver driver(port);
   driver.set_screen(&screen_);
-  for (const auto& [bx, mode] : {std::pair{0, PcxMode::BlackAndWhite},
-                                 std::pair{2, PcxMode::WhiteBackground}}) {
+  for (const auto& [bx, mode] :
+       {std::pair{0, PcxMode::BlackAndWhite}, std::pair{2, PcxMode::WhiteBackground}}) {
     ASSERT_EQ(call(driver, 0x0601, "saved.PCX", static_cast<std::uint16_t>(bx)), 0x0601);
     ASSERT_TRUE(fs::exists("saved.PNG"));
     // Decoded by a standard reader, the PNG holds the picture's colours.

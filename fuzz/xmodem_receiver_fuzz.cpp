@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "main/comms/link_line.h"
 #include "main/comms/xmodem_block.h"
 #include "main/comms/xmodem_link.h"
 #include "main/comms/xmodem_receiver.h"
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::TextBuffer screen;
   IdleInput input(clock);
   ui::Context ui(screen, input, &clock);
-  platform::LineWaiter waiter(port, clock, [&ui](double t) { return ui.wait_event(t); });
+  platform::LineWaiter waiter(port, clock, comms::toolkit_input_wait(ui));
   comms::CtrlXState ctrl_x;
   bool comm_error = false;
   comms::XmodemLink link{waiter, ctrl_x, 9600, "433", &comm_error};

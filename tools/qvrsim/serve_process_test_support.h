@@ -28,8 +28,7 @@ class ServeProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    const std::string program =
-        (std::filesystem::path(QVR_BINARY_DIR) / "bin" / "qvrsim").string();
+    const std::string program = (std::filesystem::path(QVR_BINARY_DIR) / "bin" / "qvrsim").string();
     std::vector<std::string> args{
         program,
         (std::filesystem::path(QVR_SOURCE_DIR) / "tools/qvrsim/scenarios" / scenario).string(),

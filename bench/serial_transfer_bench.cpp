@@ -66,9 +66,8 @@ std::string read_file(const fs::path& path) {
 
 // The 433main that the launcher started (its child), once it runs.
 std::optional<pid_t> main_program_of(pid_t launcher) {
-  std::istringstream children(
-      read_file(fs::path("/proc") / std::to_string(launcher) / "task" / std::to_string(launcher) /
-                "children"));
+  std::istringstream children(read_file(fs::path("/proc") / std::to_string(launcher) / "task" /
+                                        std::to_string(launcher) / "children"));
   pid_t pid = 0;
   while (children >> pid) {
     if (read_file(fs::path("/proc") / std::to_string(pid) / "comm").starts_with("433main"))
@@ -78,8 +77,8 @@ std::optional<pid_t> main_program_of(pid_t launcher) {
 }
 
 struct Sample {
-  double at = 0;            // seconds since the start
-  double cpu = 0;           // seconds of processor time, all threads
+  double at = 0;             // seconds since the start
+  double cpu = 0;            // seconds of processor time, all threads
   long long read_bytes = 0;  // bytes read (rchar: the line, and files)
 };
 
@@ -180,8 +179,8 @@ type "y"
   const double bytes = static_cast<double>(b.read_bytes - a.read_bytes);
   const double payload_rate = wall > 0 ? bytes * 128.0 / 132.0 / wall : 0;
   const double of_line = 100.0 * payload_rate / 960.0;
-  const bool created = read_file(dir / "433DAT" / "FILELIST.VLM").find("Bench feeder") !=
-                       std::string::npos;
+  const bool created =
+      read_file(dir / "433DAT" / "FILELIST.VLM").find("Bench feeder") != std::string::npos;
   std::printf(
       "paced 9600-baud transfer: %.0f bytes in %.2f s, 433main %.3f s cpu = %.2f %% of one core "
       "(target: < 2 %%)\n",
@@ -238,9 +237,10 @@ type "y"
   const double wall = at_end->at - at_answer->at;
   const double cpu = at_end->cpu - at_answer->cpu;
   const double share = 100.0 * cpu / wall;
-  std::printf("5 of 11 identify bytes, then nothing: %.3f s cpu in %.2f s = %.2f %% of one core "
-              "(target: < 2 %%)\n",
-              cpu, wall, share);
+  std::printf(
+      "5 of 11 identify bytes, then nothing: %.3f s cpu in %.2f s = %.2f %% of one core "
+      "(target: < 2 %%)\n",
+      cpu, wall, share);
   return share < 2.0;
 }
 

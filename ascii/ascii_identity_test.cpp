@@ -99,6 +99,8 @@ TEST(AsciiIdentity, EveryShippedScenarioWritesWhatItWroteBefore) {
       {"big_numbers.json", {827, 0x24f402bfb8a3fd88ull}},
       {"demo.json", {259794, 0xeac8297ab00603e6ull}},
       {"disk_bad_version.json", {131, 0xae950a0f60cab303ull}},
+      // Checked equal to the output of the printf-based writer when the scenario was added.
+      {"sags.json", {108343, 0xb572ef262251624full}},
       {"disk_invalid_events.json", {131, 0x56ce56ffcbc4de4full}},
       {"frequency.json", {700, 0x4b16c07f8b2e710ull}},
       {"initial_rms.json", {1188, 0xa41287e999949749ull}},

@@ -55,6 +55,23 @@ std::string hex_list(const std::vector<std::uint64_t>& digests) {
 TEST(EventDisplayIdentity, EveryEventOfEveryShippedScenario) {
   // Scenario, then the single and the overlaid pictures.
   const std::map<std::string, std::vector<std::vector<std::uint64_t>>> expected = {
+      // Recorded when the scenario was added (after the faster drawing landed).
+      {"sags.json",
+       {{0xc07cb2f4175620dbull, 0x1f9d8f6a93c9cf7full, 0x585694ff1bba0bull,   0x6b20ff6cc3ff23a3ull,
+         0xf0b68382e359cf57ull, 0xb50fdad3ff8f9b43ull, 0x5940a91158d239bfull, 0x2e5db369c030071bull,
+         0x42afd49809cc9a51ull, 0x57e0414e0243ed88ull, 0xe011b31b4126158aull, 0xd3ccb582604a825bull,
+         0x6331ca9afc46aba5ull, 0xbc8f9d2dbd6843c9ull, 0xc27790b8b9ecd959ull, 0x3e089a40ee58ddd7ull,
+         0x5e4a847f0d211d4dull, 0xfbdb3e9b808340ddull, 0xcdbad9a911324a3full, 0x9f614ecb18774e01ull,
+         0x3314c8192b6f4177ull, 0xc65e680cc4b4bd6full, 0x7e4e8f57eda6dd8bull, 0x4a8353153bf1d0c7ull,
+         0xcacdf8bf2d424a1ull,  0x44c8434765d377c1ull, 0x33f8a29b3cd61d51ull, 0x51b75ee8d00c8full,
+         0xb31972643dbf1053ull, 0xb31972643dbf1053ull},
+        {0x5d4005165cdd70f3ull, 0xc59ba85c28295a57ull, 0x7a6a0a71363913abull, 0x7d3f0380e63592f3ull,
+         0x836316989419ee57ull, 0xb79f56a69f3dd9bull,  0xc843f17f04f5dab7ull, 0x39211ac16375f317ull,
+         0x40423dfd3ecd5e49ull, 0x177529f84b77dc75ull, 0xd0f0d3b022c60e2dull, 0xe27303d77f991c69ull,
+         0x7c08d6fc03003db1ull, 0x7d6ce919193b4b5ull,  0x2db8ecfb4268b455ull, 0x50adb682a59f37c7ull,
+         0xb576bc66f4e6e1d9ull, 0xc792cb0b64af4a5dull, 0x88fe3f33045463e7ull, 0xd341087d6a2500c3ull,
+         0x22ebbaa024cd1443ull, 0x609c29e72ee77d87ull, 0xfb34408a1f9321c7ull, 0xb57e163ac599ac57ull,
+         0xb208f1a3cb13aeedull, 0x7dc6d6ad8a9820ebull, 0x7dc6d6ad8a9820ebull}}},
       {"sensor.json",
        {{0x2994843679519de5ull, 0x872af0ed392f2c55ull, 0x53d316d84cb3793ull, 0x53d316d84cb3793ull},
         {0xbe1552de756b256full, 0x512d6b680b9bf02full, 0xa58b6587056c514bull,

@@ -78,6 +78,22 @@ std::optional<IndexRecord> IndexImageSource::record(int number) const {
       all.sub(static_cast<std::size_t>(number - 1) * kIndexRecordSize, kIndexRecordSize));
 }
 
+std::vector<FoundRecord> event_channel_records(const IndexRecordSource& index,
+                                               const FoundRecord& found) {
+  std::vector<FoundRecord> out{found};
+  if (found.result != database::kTypeWaveform) return out;
+  for (int n = found.record_number + 1; n <= index.record_count(); ++n) {
+    const auto r = index.record(n);
+    if (!r || is_hidden_type(r->type)) continue;
+    if (r->event_number != found.record.event_number || r->type != database::kTypeWaveform ||
+        r->last_sample_index < 0) {
+      break;
+    }
+    out.push_back(FoundRecord{r->type, n, *r});
+  }
+  return out;
+}
+
 int last_event_number(const IndexRecordSource& index) {
   int last = 0;
   for (int n = kFirstEventRecord; n <= index.record_count(); ++n) {

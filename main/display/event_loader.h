@@ -137,6 +137,12 @@ struct FoundRecord {
 // A record whose last sample index is negative holds no event: kNoSuchRecord.
 FoundRecord find_record(const IndexRecordSource& index, LoaderPosition& position, int step);
 
+// The shown records of the event `found` belongs to, from `found` on: for a waveform record
+// its own and every following channel record of the same event (records of hidden types
+// between them passed over), as the overlaid curves gather them; any other record alone.
+std::vector<FoundRecord> event_channel_records(const IndexRecordSource& index,
+                                               const FoundRecord& found);
+
 // A waveform record's y range (value 1 and value 2 hold its largest and smallest sample).
 YRange record_y_range(const database::IndexRecord& record);
 

@@ -81,6 +81,14 @@ constexpr PlotChoice kChoices[] = {PlotChoice::RmsImpulse, PlotChoice::Frequency
 TEST(TrendPlotIdentity, EveryPlotOfEveryShippedScenario) {
   // Scenario, then RMS/Impulse, Frequency and Sensor pictures (none where nothing is plotted).
   const std::map<std::string, std::vector<std::vector<std::uint64_t>>> expected = {
+      // Recorded when the scenario was added (after the faster drawing landed).
+      {"sags.json",
+       {{0xefccf97d3beb660full, 0x8146674ce358a45bull, 0x78bbc7e719221b7dull,
+         0xdde94269275e3b48ull},
+        {0xaf2348260157e45bull, 0xf36cca220fa4ca8aull, 0x1e2636c92102ac44ull,
+         0x1e2636c92102ac44ull},
+        {0xeb805718f5caacf8ull, 0x93709a72852d0ba0ull, 0x31207ca3e4089df8ull,
+         0x31207ca3e4089df8ull}}},
       {"sensor.json",
        {{0xef2d1a09922073daull, 0x73e1f2194c0a6b32ull, 0x5143ce0545832716ull,
          0x5143ce0545832716ull},

@@ -6,6 +6,8 @@
 #include "ascii/batch_export.h"
 #include "main/database/file_store.h"
 #include "main/database/location_manager.h"
+#include "tools/qvrtool/export_commands.h"
+#include "tools/qvrtool/report_commands.h"
 
 namespace qvr::qvrtool {
 
@@ -98,6 +100,38 @@ constexpr Command kCommands[] = {
      "OUTPUT; "
      "exit codes as ascii43x's",
      ascii_command},
+    {"events", "SITE [--csv]",
+     "list the events of location SITE (its site ID): an aligned table, or CSV with --csv",
+     events_command},
+    {"comtrade", "SITE EVENT OUTDIR [--rev 1999|2013]",
+     "write the waveform of EVENT as a COMTRADE record in OUTDIR: SITE_EVENT.cfg and .dat "
+     "(1999), or SITE_EVENT.cff (2013); impulse samples in SITE_EVENT_impulses.*",
+     comtrade_command},
+    {"samples", "SITE EVENT FILE.csv",
+     "write every decoded sample of EVENT's channels as CSV (time in seconds, impulses marked)",
+     samples_command},
+    {"trend", "SITE rms|frequency|sensor FILE.csv",
+     "write the records of the RMS/Impulse, Frequency or Sensor Plot as CSV", trend_command},
+    {"harmonics", "SITE EVENT CHANNEL FILE.csv [--frequency F]",
+     "write the harmonic analysis of one channel of EVENT as CSV (harmonics 1-50, THD, odd, "
+     "even) at the default frequency or F Hz",
+     harmonics_command},
+    {"render",
+     "SITE EVENT FILE.png [--screen waveform|harmonics|bars|text] [--channel X] "
+     "[--scale 2]",
+     "draw the event display (or a harmonic screen) of EVENT as 433main shows it, as a PNG "
+     "picture (640 x 350, or 1280 x 700 with --scale 2)",
+     render_command},
+    {"disturbances", "SITE [--nominal V] [--csv FILE]",
+     "the RMS disturbances (sags, swells, interruptions) of location SITE with their ITIC and "
+     "F47 verdicts; --nominal 230 (volts) or 400A (amps) instead of the nominal from the limits; "
+     "--csv FILE also writes them as CSV",
+     disturbances_command},
+    {"report", "SITE DIR [--nominal V]",
+     "write location SITE as a report a browser opens from disk: DIR/index.html (location, ITIC "
+     "and F47 chart, sag statistics, disturbances, event pictures) with disturbances.csv and "
+     "events.csv; DIR is replaced only by a complete report",
+     report_command},
 };
 
 void print_help(std::ostream& out) {

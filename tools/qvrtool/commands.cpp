@@ -83,6 +83,20 @@ int import_command(std::span<const std::string> args, CommandContext& context) {
     return 1;
   }
   if (fs::exists(paths.transfer_file(), error)) {
+    const Result<std::vector<std::uint8_t>> waiting =
+        database::read_whole_file(paths.transfer_file());
+    const Result<std::vector<std::uint8_t>> wanted = database::read_whole_file(source);
+    if (waiting && wanted && *waiting == *wanted) {
+      // The same data again: an import of FILE that was cut off before it was listed.
+      database::remove_file_if_exists(paths.transfer_file());
+    } else if (const auto listed = LocationDatabase(paths).listed_transfer_file()) {
+      // Left by an import that was cut off after the list named its location.
+      context.err << "qvrtool: " << paths.transfer_file().string() << " is the location "
+                  << listed->site_id << " already; removed.\n";
+      database::remove_file_if_exists(paths.transfer_file());
+    }
+  }
+  if (fs::exists(paths.transfer_file(), error)) {
     // A waiting transfer is data the user has not named yet: never overwrite it.
     context.err << "qvrtool: " << paths.transfer_file().string()
                 << " already holds received data; make it a location or discard it first.\n";

@@ -2,6 +2,7 @@
 // script, against the built qvrsim playing the analyzer on a pseudo-terminal at the line rate
 // (--pace); and the same link with nobody answering, under the virtual clock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -25,12 +26,16 @@ class SerialSessionRun : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = fs::path(::testing::TempDir()) / (std::string("e2e_serial_") + test->name());
+    // The process id keeps two builds' runs of the same test apart.
+    directory_ = fs::path(::testing::TempDir()) /
+                 ("e2e_serial_" + std::string(test->name()) + "_" + std::to_string(getpid()));
     fs::remove_all(directory_);
     fs::create_directories(directory_);
     fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", directory_ / "433QVR.HLP");
   }
-  void TearDown() override { fs::remove_all(directory_); }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(directory_);
+  }
 
   void use_com1(const std::string& device) {
     std::ofstream(directory_ / "PLATFORM.INI") << "COM1=" << device << "\n";

@@ -2,7 +2,6 @@
 // script, against the built qvrsim playing the analyzer on a pseudo-terminal at the line rate
 // (--pace); and the same link with nobody answering, under the virtual clock.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "main/app/program_run_test_support.h"
 #include "platform/pseudo_terminal.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrsim/serve_process_test_support.h"
 
 namespace {
@@ -25,16 +25,7 @@ using qvr::app::test::run_program;
 class SerialSessionRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    // The process id keeps two builds' runs of the same test apart.
-    directory_ = fs::path(::testing::TempDir()) /
-                 ("e2e_serial_" + std::string(test->name()) + "_" + std::to_string(getpid()));
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
     fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", directory_ / "433QVR.HLP");
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(directory_);
   }
 
   void use_com1(const std::string& device) {
@@ -48,7 +39,8 @@ class SerialSessionRun : public ::testing::Test {
   }
   std::string dump(const char* name) const { return read_text(directory_ / name); }
 
-  fs::path directory_;
+  qvr::testkit::TempDirectory temp_{"e2e_serial"};
+  fs::path directory_ = temp_.path();
 };
 
 bool has(const std::string& text, const std::string& part) {

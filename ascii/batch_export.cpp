@@ -11,6 +11,7 @@
 #include "ascii/event_chain_reader.h"
 #include "ascii/transfer_source.h"
 #include "common/analyzer/transfer_file.h"
+#include "platform/disk_image.h"
 
 namespace qvr::ascii {
 
@@ -74,6 +75,10 @@ ExportResult export_ascii(const fs::path& source_path, const fs::path& output_pa
     }
   } else {
     source.reset();
+    // A file that is neither would get the drive's error texts, which only puzzle.
+    if (!platform::could_be_disk_image(source_path))
+      return failure(exit_code::kDriveError,
+                     "*** Error: NEITHER A TRANSFER FILE NOR A DATA DISKETTE IMAGE");
     platform::ImageDiskette drives({source_path, {}, {}, {}});
     DisketteParameters parameters;
     QuietProgress progress;

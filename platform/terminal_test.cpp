@@ -53,6 +53,11 @@ TEST(Terminal, RawWhileOpenAndCookedAgainAfterwards) {
 }
 
 TEST(Terminal, BytesBecomeKeyCodes) {
+  const std::vector<int> kEveryKey = {keys::kUp,     keys::kDown,     keys::kRight,  keys::kLeft,
+                                      keys::kHome,   keys::kEnd,      keys::kInsert, keys::kDelete,
+                                      keys::kPageUp, keys::kPageDown, keys::kF1,     keys::kF2,
+                                      keys::kF3,     keys::kF4,       keys::kF5,     keys::kF6,
+                                      keys::kF7,     keys::kF8,       keys::kF9,     keys::kF10};
   struct Case {
     const char* name;
     std::string bytes;
@@ -76,7 +81,24 @@ TEST(Terminal, BytesBecomeKeyCodes) {
       {"function keys",
        "\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[Z",
        {keys::kF1, keys::kF4, keys::kF5, keys::kF10, keys::kShiftTab}},
-      {"modifiers do not change the key", "\x1b[1;5A\x1b[3;2~", {keys::kUp, keys::kDelete}},
+      {"modifiers do not change the key",
+       "\x1b[1;5A\x1b[3;2~\x1b[1;2P\x1bO2Q\x1b[7$\x1b[11^\x1b[3@\x1b[a",
+       {keys::kUp, keys::kDelete, keys::kF1, keys::kF2, keys::kHome, keys::kF1, keys::kDelete,
+        keys::kUp}},
+      // Each terminal's keys in the order Up Down Right Left Home End Ins Del PgUp PgDn F1-F10.
+      {"the linux console",
+       "\x1b[A\x1b[B\x1b[C\x1b[D\x1b[1~\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~"
+       "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       kEveryKey},
+      {"xterm, application cursor keys",
+       "\x1bOA\x1bOB\x1bOC\x1bOD\x1bOH\x1bOF\x1b[2~\x1b[3~\x1b[5~\x1b[6~"
+       "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       kEveryKey},
+      {"rxvt",
+       "\x1b[A\x1b[B\x1b[C\x1b[D\x1b[7~\x1b[8~\x1b[2~\x1b[3~\x1b[5~\x1b[6~"
+       "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       kEveryKey},
+      {"a linux F-key sequence that is not one ends there", "\x1b[[Zq", {'q'}},
       {"unknown sequences, NUL and non-ASCII characters are dropped",
        std::string("\x1b[99~\x1b[?1;2c\x00\xc3\xa9\xe2\x82\xac"
                    "b",

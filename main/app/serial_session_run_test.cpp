@@ -10,6 +10,7 @@
 
 #include "main/app/program_run_test_support.h"
 #include "platform/pseudo_terminal.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrsim/serve_process_test_support.h"
 
 namespace {
@@ -24,13 +25,8 @@ using qvr::app::test::run_program;
 class SerialSessionRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = fs::path(::testing::TempDir()) / (std::string("e2e_serial_") + test->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
     fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", directory_ / "433QVR.HLP");
   }
-  void TearDown() override { fs::remove_all(directory_); }
 
   void use_com1(const std::string& device) {
     std::ofstream(directory_ / "PLATFORM.INI") << "COM1=" << device << "\n";
@@ -43,7 +39,8 @@ class SerialSessionRun : public ::testing::Test {
   }
   std::string dump(const char* name) const { return read_text(directory_ / name); }
 
-  fs::path directory_;
+  qvr::testkit::TempDirectory temp_{"e2e_serial"};
+  fs::path directory_ = temp_.path();
 };
 
 bool has(const std::string& text, const std::string& part) {

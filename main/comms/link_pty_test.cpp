@@ -12,6 +12,7 @@
 #include "platform/display_adapter.h"
 #include "platform/real_clock.h"
 #include "platform/serial_port.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrsim/serve_process_test_support.h"
 
 namespace qvr::comms {
@@ -40,10 +41,11 @@ TEST(LinkOverPseudoTerminal, DirectLinkStatusAndReleaseAgainstQvrsim) {
   ui::Context ui(adapter.text(), input, &clock);
   int beeps = 0;
   ui.on_beep = [&] { ++beeps; };
+  const testkit::TempDirectory directory("linkpty");
   LinkServices services{
       .ui = ui,
       .clock = clock,
-      .program_directory = fs::temp_directory_path(),
+      .program_directory = directory.path(),
       .open_port =
           [&](int, const platform::SerialSettings& settings) {
             return platform::open_serial_device(simulator.path(), settings);

@@ -12,6 +12,7 @@
 #include "common/analyzer/transfer_file.h"
 #include "common/time_text.h"
 #include "main/database/conversion.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrsim/disk_image.h"
 #include "tools/qvrsim/image_builder.h"
 #include "tools/qvrsim/scenario.h"
@@ -80,15 +81,7 @@ class MemoryDiskette final : public platform::Diskette {
 
 class DataDiskReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("qvr_disk_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    paths_ = LocationPaths(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { paths_ = LocationPaths(root_); }
 
   DiskReadOutcome read(platform::Diskette& diskette, std::string_view field = "A ") {
     return read_data_disk(diskette, field, paths_, hooks_);
@@ -106,7 +99,8 @@ class DataDiskReaderTest : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
   }
 
-  fs::path root_;
+  testkit::TempDirectory temp_{"disk"};
+  fs::path root_ = temp_.path();
   LocationPaths paths_{fs::path()};
   DiskReadHooks hooks_;
 };

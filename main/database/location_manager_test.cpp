@@ -9,6 +9,7 @@
 #include <random>
 
 #include "main/database/conversion_test_image.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::database {
 namespace {
@@ -38,15 +39,10 @@ std::vector<std::uint8_t> dated(std::vector<std::uint8_t> file, const std::strin
 class LocationManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("qvr_locations_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "drive_a");
     drives_.current_drive = 'C';
     drives_.directories = {{'A', root_ / "drive_a"}, {'C', root_}};
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   LocationPaths paths() const { return LocationPaths(root_); }
   LocationDatabase db() const {
@@ -66,7 +62,8 @@ class LocationManagerTest : public ::testing::Test {
     return sites;
   }
 
-  fs::path root_;
+  testkit::TempDirectory temp_{"locations"};
+  fs::path root_ = temp_.path();
   DriveMap drives_;
   std::uintmax_t free_ = 100'000'000;
 };

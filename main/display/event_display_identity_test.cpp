@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "main/database/scenario_test_support.h"
 #include "main/display/event_display.h"
 #include "main/display/event_display_test_support.h"
+#include "testkit/scenarios/scenario_locations.h"
 
 namespace qvr::display {
 namespace {
@@ -135,7 +135,7 @@ TEST(EventDisplayIdentity, EveryEventOfEveryShippedScenario) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("disk_", 0) == 0) continue;  // damaged data disks: not converted
-    const std::string json = database::testing::shipped_scenario(name);
+    const std::string json = testkit::shipped_scenario(name);
     const std::vector<std::vector<std::uint64_t>> got = {event_pictures(json, false),
                                                          event_pictures(json, true)};
     actual += "{\"" + name + "\", {" + hex_list(got[0]) + ", " + hex_list(got[1]) + "}},\n";

@@ -13,6 +13,7 @@
 #include "platform/headless_presenter.h"
 #include "platform/queue_input.h"
 #include "platform/virtual_clock.h"
+#include "testkit/cells.h"
 
 namespace qvr::output::testing {
 
@@ -32,31 +33,6 @@ struct TestConsole {
   }
   platform::DisplayAdapter& display() { return console->display(); }
 };
-
-// True when the cells from (row, column) show `text` in `foreground` on `background`, pixel
-// for pixel as the painter draws it.
-inline bool cells_show(const platform::DisplayAdapter& screen, int row, int column,
-                       std::string_view text, int foreground, int background = 0) {
-  platform::DisplayAdapter expected;
-  expected.set_mode(platform::VideoMode::Graphics);
-  platform::Painter painter(expected);
-  painter.text(row, column, text, foreground, background);
-  const int top = (row - 1) * platform::kCellHeight;
-  const int left = (column - 1) * platform::kCellWidth;
-  const int right = left + static_cast<int>(text.size()) * platform::kCellWidth;
-  for (int y = top; y < top + platform::kCellHeight; ++y) {
-    for (int x = left; x < right; ++x) {
-      if (screen.pixel(x, y) != expected.pixel(x, y)) return false;
-    }
-  }
-  return true;
-}
-
-// The screen as a PNG below the build tree, for a person to look at.
-inline void save_shot(const platform::DisplayAdapter& screen, const std::string& name) {
-  const std::string path = std::string(QVR_BINARY_DIR) + "/" + name;
-  EXPECT_TRUE(platform::HeadlessPresenter::save_png(screen, path).ok()) << path;
-}
 
 // FNV-1a of the four planes of the graphics screen: pictures compared with the ones an
 // earlier version of the drawing made, pixel for pixel.

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "main/database/scenario_test_support.h"
 #include "main/plots/plots_test_support.h"
 #include "main/plots/trend_plot.h"
+#include "testkit/scenarios/scenario_locations.h"
 
 namespace qvr::plots {
 namespace {
@@ -156,7 +156,7 @@ TEST(TrendPlotIdentity, EveryPlotOfEveryShippedScenario) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("disk_", 0) == 0) continue;  // damaged data disks: not converted
-    testing::PlotLocation location(database::testing::shipped_scenario(name));
+    testing::PlotLocation location(testkit::shipped_scenario(name));
     std::vector<std::vector<std::uint64_t>> got;
     for (const PlotChoice choice : kChoices) got.push_back(plot_pictures(location, choice));
     actual += "{\"" + name + "\", {" + hex_list(got[0]) + ", " + hex_list(got[1]) + ", " +

@@ -5,7 +5,6 @@
 
 #include "main/shell/command_line.h"
 #include "main/shell/config_file.h"
-#include "main/shell/free_memory.h"
 #include "main/shell/help_file.h"
 #include "main/shell/help_viewer.h"
 #include "main/shell/start_screen.h"
@@ -183,6 +182,7 @@ int run_main_program(std::string_view command_line, ProgramEnvironment& environm
   state.run.help_topic = 1;
   run_main_loop(state, bar, table);
 
+  if (environment.finish_printing) environment.finish_printing(console, ui.theme().menu_bar);
   console.set_tick({});
   shut_down(console, directory);
   if (environment.remove_driver) environment.remove_driver();

@@ -20,7 +20,6 @@
 #include "main/database/file_store.h"
 #include "main/database/location_paths.h"
 #include "main/database/plot_cache.h"
-#include "main/database/scenario_test_support.h"
 #include "main/display/event_display.h"
 #include "main/display/event_loader.h"
 #include "main/display/harmonic_screen.h"
@@ -30,6 +29,8 @@
 #include "platform/console.h"
 #include "platform/headless_presenter.h"
 #include "platform/queue_input.h"
+#include "testkit/scenarios/scenario_locations.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrtool/commands.h"
 
 namespace qvr::qvrtool {
@@ -242,20 +243,11 @@ WaveformFile read_cff(const fs::path& path) {
 class ExportBed {
  public:
   explicit ExportBed(const std::string& scenario, int frequency_tenths = 600) {
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("qvrexport_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", dir_ / "433QVR.HLP");
     EXPECT_TRUE(shell::store_frequency_field(dir_, shell::frequency_field_text(frequency_tenths)));
-    EXPECT_TRUE(database::write_file_atomic(dir_ / "SCEN.TRN",
-                                            database::testing::scenario_transfer_file(scenario)));
+    EXPECT_TRUE(
+        database::write_file_atomic(dir_ / "SCEN.TRN", testkit::scenario_transfer_file(scenario)));
     EXPECT_EQ(tool({"import", (dir_ / "SCEN.TRN").string(), "Test site"}), 0) << err();
-  }
-  ~ExportBed() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   int tool(const std::vector<std::string>& args) {
@@ -278,7 +270,8 @@ class ExportBed {
   }
 
  private:
-  fs::path dir_;
+  testkit::TempDirectory temp_{"export"};
+  fs::path dir_ = temp_.path();
   std::ostringstream out_, err_;
 };
 
@@ -457,7 +450,7 @@ void expect_event_exports(ExportBed& bed, int event, int frequency_tenths) {
 }
 
 TEST(ComtradeExport, EveryWaveformEventOfTheDemoReadsBackAsTheDisplayDecodesIt) {
-  ExportBed bed(database::testing::shipped_scenario("demo.json"));
+  ExportBed bed(testkit::shipped_scenario("demo.json"));
   const std::vector<int> events = waveform_events(bed);
   ASSERT_GE(events.size(), 3u);
   for (const int event : events) expect_event_exports(bed, event, 600);
@@ -497,8 +490,8 @@ TEST(ComtradeExport, ScenariosOfOneToFourChannelsRangesImpulsesAndFrequencies) {
                                  "B": {"amplitude": 300}, "C": {"amplitude": 80},
                                  "D": {"amplitude": 40}}}]})",
        600, 10500},
-      {"the shipped 50 Hz record of A and C",
-       database::testing::shipped_scenario("waveform_ac.json"), 500, 1},
+      {"the shipped 50 Hz record of A and C", testkit::shipped_scenario("waveform_ac.json"), 500,
+       1},
   };
   for (const ScenarioCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -510,7 +503,7 @@ TEST(ComtradeExport, ScenariosOfOneToFourChannelsRangesImpulsesAndFrequencies) {
 // ---- Bad input ----
 
 TEST(ExportCommands, BadInputGivesOneLineExitOneAndNoFile) {
-  ExportBed bed(database::testing::shipped_scenario("demo.json"));
+  ExportBed bed(testkit::shipped_scenario("demo.json"));
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -554,7 +547,7 @@ TEST(ExportCommands, BadInputGivesOneLineExitOneAndNoFile) {
 }
 
 TEST(ExportCommands, UsageErrorsExitTwo) {
-  ExportBed bed(database::testing::shipped_scenario("demo.json"));
+  ExportBed bed(testkit::shipped_scenario("demo.json"));
   const std::vector<std::vector<std::string>> cases{
       {"events"},
       {"events", "0001", "--tsv"},
@@ -580,7 +573,7 @@ TEST(ExportCommands, UsageErrorsExitTwo) {
 float as_float(const std::string& text) { return std::stof(text); }
 
 TEST(CsvExport, EventListReadsBackAsTheIndexRecords) {
-  ExportBed bed(database::testing::shipped_scenario("demo.json"));
+  ExportBed bed(testkit::shipped_scenario("demo.json"));
   ASSERT_EQ(bed.tool({"events", "0001", "--csv"}), 0) << bed.err();
   std::ofstream(bed.dir() / "events.csv", std::ios::binary) << bed.out();
   const auto rows = bed.csv_rows("events.csv");
@@ -628,7 +621,7 @@ TEST(CsvExport, EventListReadsBackAsTheIndexRecords) {
 }
 
 TEST(CsvExport, SamplesReadBackAsTheDisplayDecodesThem) {
-  ExportBed bed(database::testing::shipped_scenario("demo.json"));
+  ExportBed bed(testkit::shipped_scenario("demo.json"));
   ASSERT_EQ(bed.tool({"samples", "0001", "10", "s.csv"}), 0) << bed.err();
   const auto rows = bed.csv_rows("s.csv");
   const std::vector<Displayed> channels = displayed_channels(bed, 10);
@@ -679,7 +672,7 @@ class MemoryCacheFile final : public database::CacheFile {
 };
 
 TEST(CsvExport, TrendRecordsReadBackAsThePlotDataLoadBuildsThem) {
-  ExportBed bed(database::testing::shipped_scenario("demo.json"));
+  ExportBed bed(testkit::shipped_scenario("demo.json"));
   struct Case {
     const char* name;
     plots::PlotChoice choice;
@@ -766,7 +759,7 @@ std::optional<display::HarmonicAnalysis> screen_analysis(const ExportBed& bed, i
 }
 
 TEST(CsvExport, HarmonicTableReadsBackAsTheHarmonicScreenComputesIt) {
-  ExportBed bed(database::testing::shipped_scenario("demo.json"));
+  ExportBed bed(testkit::shipped_scenario("demo.json"));
   struct Case {
     char channel;
     std::vector<std::string> options;
@@ -831,7 +824,7 @@ bool read_png(const fs::path& path, int& width, int& height, std::vector<std::ui
 }
 
 TEST(RenderExport, PicturesEqualTheHeadlessShotsOf433main) {
-  ExportBed bed(database::testing::shipped_scenario("demo.json"));
+  ExportBed bed(testkit::shipped_scenario("demo.json"));
   // 433main at event 7, channel A then D, through the harmonic screens. The shots come before
   // the status line clock is first written; each Space is read (and ignored) by the analysis
   // between two harmonics, so the bar graph is shot once all 50 are done.

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "main/database/file_store.h"
-#include "main/database/scenario_test_support.h"
 #include "main/export/export_location.h"
 #include "main/export/report.h"
+#include "testkit/scenarios/scenario_locations.h"
 #include "tools/qvrtool/report_test_support.h"
 
 namespace qvr::qvrtool {

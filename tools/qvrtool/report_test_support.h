@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "main/database/file_store.h"
-#include "main/database/scenario_test_support.h"
+#include "testkit/scenarios/scenario_locations.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrtool/commands.h"
 
 namespace qvr::qvrtool::testing {
@@ -63,19 +64,12 @@ inline std::vector<std::vector<std::string>> parse_csv(const std::string& text) 
 class ReportTestBed : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("qvrreport_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    const auto transfer =
-        database::testing::scenario_transfer_file(database::testing::shipped_scenario("sags.json"));
+    const auto transfer = testkit::scenario_transfer_file(testkit::shipped_scenario("sags.json"));
     ASSERT_FALSE(transfer.empty());
     ASSERT_TRUE(database::write_file_atomic(root_ / "received.bin", transfer));
     ASSERT_EQ(run_tool({"import", (root_ / "received.bin").string(), "Riverside"}), 0)
         << err_.str();
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
 
   int run_tool(const std::vector<std::string>& args) {
     out_.str("");
@@ -87,7 +81,8 @@ class ReportTestBed : public ::testing::Test {
     return {text.begin(), text.end()};
   }
 
-  std::filesystem::path root_;
+  testkit::TempDirectory temp_{"report"};
+  std::filesystem::path root_ = temp_.path();
   std::ostringstream out_, err_;
 };
 

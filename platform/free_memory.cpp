@@ -1,11 +1,11 @@
-#include "main/shell/free_memory.h"
+#include "platform/free_memory.h"
 
 #include <charconv>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-namespace qvr::shell {
+namespace qvr::platform {
 
 namespace {
 
@@ -41,7 +41,7 @@ std::optional<std::uint64_t> available_memory_from_meminfo(std::string_view memi
   return *kilobytes * 1024;
 }
 
-std::optional<std::uint64_t> system_available_memory() {
+std::optional<std::uint64_t> free_memory() {
   std::ifstream in("/proc/meminfo");
   if (!in) return std::nullopt;
   std::ostringstream text;
@@ -49,4 +49,4 @@ std::optional<std::uint64_t> system_available_memory() {
   return available_memory_from_meminfo(text.str());
 }
 
-}  // namespace qvr::shell
+}  // namespace qvr::platform

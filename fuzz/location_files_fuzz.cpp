@@ -33,9 +33,9 @@ display::GraphFileReader image_reader(const std::vector<std::uint8_t>& graph) {
   };
 }
 
-// Drawing a description clears the whole graph area first, which costs far more than the
-// parsing around it, so only the first records of a run are drawn (in both modes in turn),
-// and the graph area is a low strip of the screen (what lies below it is clipped).
+// Drawing a description and decoding a waveform cost far more than the parsing around them,
+// so only the first records of a run are drawn (in both modes in turn, into a low strip of the
+// screen: what lies below it is clipped) and only the first eight have their samples decoded.
 void look_at_record(const database::IndexRecord& record, const std::vector<std::uint8_t>& graph,
                     int step, display::DescriptionTarget& target,
                     display::DescriptionState& state) {
@@ -53,6 +53,7 @@ void look_at_record(const database::IndexRecord& record, const std::vector<std::
   std::optional<display::ExtremeBlock> block;
   if (extreme) block = display::decode_extreme_block(ByteView(*extreme));
   (void)display::description_lines(record, block);
+  if (step >= 8) return;
   if (const std::optional<display::WaveformSamples> samples =
           display::load_waveform_samples(ByteView(graph), record)) {
     (void)display::cycle_points(samples->samples, record.waveform_scale, 0, 120);

@@ -14,8 +14,11 @@ bool BackgroundPrinter::queue_file(std::string name) {
 }
 
 void BackgroundPrinter::clear_queue() {
+  // A picture cut off here still ends its print job, so that the next one is a job of its own.
+  if (!new_job_) picture_end_pending_ = true;
   queue_.clear();
   reset_job();
+  end_job_when_sent();
 }
 
 PrintState BackgroundPrinter::state() const {
@@ -40,7 +43,14 @@ void BackgroundPrinter::drain_output() {
   if (output_index_ == output_.size()) {
     output_.clear();
     output_index_ = 0;
+    end_job_when_sent();
   }
+}
+
+void BackgroundPrinter::end_job_when_sent() {
+  if (!picture_end_pending_ || waiting_output_bytes() > 0) return;
+  picture_end_pending_ = false;
+  port_.end_job();
 }
 
 void BackgroundPrinter::poll() {
@@ -48,7 +58,7 @@ void BackgroundPrinter::poll() {
     drain_output();
     return;
   }
-  if (queue_.empty()) return;
+  if (queue_.empty() || (new_job_ && held_)) return;
   if (new_job_ && !start_job()) return;
   if (input_index_ >= input_count_) {
     if (end_of_file_) {
@@ -121,6 +131,20 @@ void BackgroundPrinter::finish_job() {
   band_printer_.finish_picture(*this);
   if (!queue_.empty()) queue_.pop_front();
   reset_job();
+  picture_end_pending_ = true;
+  end_job_when_sent();
+}
+
+void BackgroundPrinter::abandon_picture() {
+  if (new_job_) return;
+  const bool file_left = !end_of_file_;
+  band_printer_.abandon_picture(*this);
+  job_file_.reset();
+  if (file_left) std::remove(queue_.front().c_str());
+  queue_.pop_front();
+  reset_job();
+  picture_end_pending_ = true;
+  end_job_when_sent();
 }
 
 void BackgroundPrinter::reset_job() {

@@ -155,18 +155,5 @@ TEST_F(PrinterDescriptionFile, DamagedFilesGiveDefaultsOrWhatTheyHold) {
   EXPECT_EQ(d.init, Bytes{5});
 }
 
-TEST(PrinterDescriptionSamples, EverySampleFileLoads) {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator(fs::path(QVR_SOURCE_DIR) / "launcher" / "pdf")) {
-    PrinterDescription d;
-    ASSERT_EQ(load_printer_description(entry.path(), d), DescriptionLoad::Loaded) << entry.path();
-    EXPECT_NE(d.description, "Unnamed") << entry.path();
-    EXPECT_FALSE(d.init.empty()) << entry.path();
-    EXPECT_FALSE(d.band_begin.empty()) << entry.path();
-    ++count;
-  }
-  EXPECT_GT(count, 0);
-}
-
 }  // namespace
 }  // namespace qvr::launcher

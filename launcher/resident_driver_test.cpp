@@ -34,6 +34,10 @@ class EchoBandPrinter final : public BandPrinter {
     events.push_back("finish");
     out.send(0x0C);
   }
+  void abandon_picture(PrinterOutput& out) override {
+    events.push_back("abandon");
+    out.send(0x0C);
+  }
   std::vector<std::string> events;
 };
 

@@ -2,43 +2,34 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
+#include <chrono>
+#include <thread>
 
 namespace qvr::platform {
 namespace {
 
-// True when the descriptor can take a byte now.
-bool writable_now(int fd) {
+// True when the descriptor can take a byte, waiting up to `seconds` for it.
+bool writable_now(int fd, double seconds = 0) {
   pollfd request{fd, POLLOUT, 0};
-  return ::poll(&request, 1, 0) == 1 && (request.revents & POLLOUT) != 0 &&
+  const int timeout_ms = seconds > 0 ? static_cast<int>(seconds * 1000.0 + 0.5) : 0;
+  int ready = 0;
+  do {
+    ready = ::poll(&request, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  return ready == 1 && (request.revents & POLLOUT) != 0 &&
          (request.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
 }
 
-// Writes one byte without letting a closed pipe kill the process: SIGPIPE is blocked for
-// the write and a signal it raised is taken back, so the process-wide disposition stays as
-// the program set it.
+constexpr double kCommandEndLookSeconds = 0.01;
+
 bool write_byte(int fd, std::uint8_t byte) {
-  sigset_t pipe_signal;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  sigset_t pending;
-  sigpending(&pending);
-  const bool already_pending = sigismember(&pending, SIGPIPE) == 1;
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
   ssize_t written = 0;
   do {
     written = ::write(fd, &byte, 1);
   } while (written < 0 && errno == EINTR);
-  if (written < 0 && errno == EPIPE && !already_pending) {
-    const timespec no_wait{0, 0};
-    sigtimedwait(&pipe_signal, nullptr, &no_wait);
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return written == 1;
 }
 
@@ -68,6 +59,11 @@ std::uint8_t DevicePrinterPort::status() {
   return kPrinterSelected;
 }
 
+bool DevicePrinterPort::wait_ready(double seconds) {
+  if (!ensure_open()) return false;
+  return kind_ == Kind::File || writable_now(fd_, seconds);
+}
+
 std::uint8_t DevicePrinterPort::send_byte(std::uint8_t byte) {
   if (!ensure_open()) return kOffline | kPrinterTimeOut;
   if (write_byte(fd_, byte)) return kPrinterReadyStatus;
@@ -78,25 +74,93 @@ std::uint8_t DevicePrinterPort::send_byte(std::uint8_t byte) {
   return kOffline | kPrinterTimeOut;
 }
 
-CommandPrinterPort::CommandPrinterPort(std::unique_ptr<ChildWithInput> child)
-    : child_(std::move(child)), broken_(child_ == nullptr) {}
+CommandPrinterPort::CommandPrinterPort(Invocation invocation)
+    : invocation_(std::move(invocation)) {}
+
+CommandPrinterPort::~CommandPrinterPort() { finish(); }
+
+bool CommandPrinterPort::previous_job_done() {
+  if (!previous_) return true;
+  const std::optional<int> exit_code = previous_->try_wait();
+  if (!exit_code) return false;
+  if (*exit_code != 0) ++job_failures_;
+  previous_.reset();
+  return true;
+}
 
 std::uint8_t CommandPrinterPort::status() {
-  if (broken_) return kOffline;
-  return writable_now(child_->input_fd()) ? kPrinterReadyStatus : kPrinterSelected;
+  if (job_) {
+    if (job_lost_) return kPrinterReadyStatus;
+    return job_->input_writable() ? kPrinterReadyStatus : kPrinterSelected;
+  }
+  // A new job waits for the command of the one before.
+  if (!previous_job_done()) return kPrinterSelected;
+  return start_failed_ ? kOffline : kPrinterReadyStatus;
 }
 
 std::uint8_t CommandPrinterPort::send_byte(std::uint8_t byte) {
-  if (broken_) return kOffline | kPrinterTimeOut;
-  if (write_byte(child_->input_fd(), byte)) return kPrinterReadyStatus;
-  if (errno == EAGAIN || errno == EWOULDBLOCK) return kNotTaken;
-  broken_ = true;
-  return kOffline | kPrinterTimeOut;
+  if (!job_) {
+    if (!previous_job_done()) return kNotTaken;
+    ChildOptions options;
+    options.input = ChildInput::Pipe;
+    options.output = ChildOutput::Discard;
+    Result<ChildProcess> started = ChildProcess::start(invocation_, options);
+    start_failed_ = !started.ok();
+    if (start_failed_) return kOffline | kPrinterTimeOut;
+    job_.emplace(std::move(*started));
+    job_lost_ = false;
+    ++jobs_started_;
+  }
+  if (job_lost_) return kPrinterReadyStatus;
+  std::size_t written = 0;
+  const std::uint8_t one[] = {byte};
+  switch (job_->write_input(one, written)) {
+    case InputWrite::Written:
+      return kPrinterReadyStatus;
+    case InputWrite::Full:
+      return kNotTaken;
+    case InputWrite::Closed:
+      break;
+  }
+  job_lost_ = true;
+  ++job_failures_;
+  return kPrinterReadyStatus;
 }
 
-int CommandPrinterPort::finish() {
-  broken_ = true;
-  return child_ ? child_->finish() : 255;
+bool CommandPrinterPort::wait_ready(double seconds) {
+  if (job_) return job_lost_ || job_->input_writable(seconds);
+  // The command of the job before has no descriptor to wait on: look at it now and then.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!previous_job_done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::duration<double>(kCommandEndLookSeconds));
+  }
+  return !start_failed_;
+}
+
+void CommandPrinterPort::end_job() {
+  if (!job_) return;
+  job_->close_input();
+  // A job starts only once the command before it was collected, so previous_ is free.
+  const bool lost = job_lost_;
+  previous_ = std::move(job_);
+  job_.reset();
+  job_lost_ = false;
+  if (lost) {
+    // Already counted as a failure; its exit code is of no further interest.
+    previous_->wait();
+    previous_.reset();
+  }
+}
+
+bool CommandPrinterPort::finish() {
+  const int failures_before = job_failures_;
+  if (job_) end_job();
+  if (previous_) {
+    if (previous_->wait() != 0) ++job_failures_;
+    previous_.reset();
+  }
+  return job_failures_ == failures_before && !start_failed_;
 }
 
 std::uint8_t RecordingPrinterPort::status() {
@@ -127,9 +191,8 @@ Result<std::unique_ptr<PrinterPort>> open_printer_port(std::string_view setting,
     std::optional<std::filesystem::path> program = interpreter.find_program(words.front());
     if (!program) return make_error("Printer command not found: " + words.front());
     Invocation invocation{*program, {words.begin() + 1, words.end()}};
-    Result<std::unique_ptr<ChildWithInput>> child = start_with_input(invocation);
-    if (!child) return make_error(child.error());
-    return std::unique_ptr<PrinterPort>(std::make_unique<CommandPrinterPort>(std::move(*child)));
+    return std::unique_ptr<PrinterPort>(
+        std::make_unique<CommandPrinterPort>(std::move(invocation)));
   }
   Kind kind = Kind::File;
   if (take_prefix("device:")) {

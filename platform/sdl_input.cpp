@@ -85,11 +85,16 @@ class SdlInput::LineWatcher {
       }
       lock.lock();
       polling_ = false;
-      if (generation == generation_ && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      if (generation != generation_) continue;  // cancelled or replaced meanwhile
+      if ((fds[0].revents & POLLIN) != 0) {
         descriptor_ = -1;  // one post a watch
         SDL_Event event{};
         event.type = event_type_;
         SDL_PushEvent(&event);
+      } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        // A hung-up line would answer every poll at once: stop watching it and let the
+        // window's wait run its time.
+        descriptor_ = -1;
       }
     }
   }

@@ -235,6 +235,64 @@ TEST(LineWaiter, EndedInputNeverHangsAWait) {
   EXPECT_DOUBLE_EQ(line.elapsed(start), 6.0);
 }
 
+// A device as the line wait sees one: it does not know when bytes arrive and answers every
+// look at once (as poll() does while any byte waits). It counts the looks and gives up the
+// line after a few thousand, so that a wait that spins fails instead of hanging.
+class CountingDevice final : public SerialPort {
+ public:
+  explicit CountingDevice(MemorySerialPort& line) : line_(line) {}
+  using SerialPort::write;
+  Status write(std::span<const std::uint8_t> bytes) override { return line_.write(bytes); }
+  std::size_t bytes_waiting() override {
+    count_look();
+    return line_.bytes_waiting();
+  }
+  std::vector<std::uint8_t> read(std::size_t max_bytes) override { return line_.read(max_bytes); }
+  bool clear_to_send() override { return true; }
+  bool wait_readable(double) override {
+    count_look();
+    return line_.bytes_waiting() > 0;
+  }
+  void pass_time(double seconds) override { line_.pass_time(seconds); }
+  void close() override { line_.close(); }
+  bool is_open() const override { return line_.is_open(); }
+  int looks = 0;
+
+ private:
+  void count_look() {
+    if (++looks > 5000) line_.close();
+  }
+  MemorySerialPort& line_;
+};
+
+TEST(LineWaiter, AWaitForTheRestOfABlockSleepsInsteadOfLookingAgainAndAgain) {
+  // 60 of a 132-byte block are there and the rest never comes: the wait runs to its
+  // deadline in a handful of waits, on a port that knows its arrivals and on a device.
+  for (const bool device : {false, true}) {
+    SCOPED_TRACE(device ? "device" : "in-memory port");
+    VirtualClock clock;
+    MemorySerialPort memory(clock, &clock);
+    CountingDevice counting(memory);
+    memory.deliver(std::vector<std::uint8_t>(60, 0x55));
+    QueueInput input(&clock);
+    int input_waits = 0;
+    InputWait counted = [&](double seconds, const std::optional<LineWatch>& line) {
+      ++input_waits;
+      return input_wait_of(input)(seconds, line);
+    };
+    SerialPort& port = device ? static_cast<SerialPort&>(counting) : memory;
+    LineWaiter waiter(port, clock, counted);
+    const double start = clock.seconds();
+    EXPECT_EQ(waiter.wait(132, 7.0), LineWaitEnd::TimedOut);
+    EXPECT_NEAR(clock.seconds() - start, 7.0, 1e-6);
+    EXPECT_LE(input_waits, 4);
+    if (device) {
+      EXPECT_LE(counting.looks, 5);
+    }
+    EXPECT_EQ(port.bytes_waiting(), 60u);  // nothing was taken from the line
+  }
+}
+
 // A real-time input that only sleeps, as a window with nobody typing.
 class SleepingInput final : public InputSource {
  public:

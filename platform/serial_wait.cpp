@@ -9,7 +9,8 @@ namespace qvr::platform {
 namespace {
 // Waits that end this close to their deadline count as done (clock rounding).
 constexpr double kSlackSeconds = 1e-6;
-// The shortest sleep for bytes on their way: one wake-up then takes several bytes.
+// Fewer missing bytes than this much line time are waited for on the descriptor: the next
+// arrival then ends the wait at once, where a sleep could overshoot it.
 constexpr double kLineSleepFloorSeconds = 0.005;
 constexpr double kForeverSeconds = std::numeric_limits<double>::infinity();
 constexpr std::size_t kNoCount = std::numeric_limits<std::size_t>::max();
@@ -51,6 +52,7 @@ LineWaitEnd LineWaiter::wait(std::size_t count, double timeout_seconds, WatchInp
   const double deadline = clock_.seconds() + std::max(0.0, timeout_seconds);
   if (watch == WatchInput::Yes && !kept_.empty()) return LineWaitEnd::Input;
   std::size_t seen = kNoCount;  // bytes waiting at the last look
+  bool slept = false;           // the last block was a sleep for bytes on their way
   for (;;) {
     const std::size_t waiting = port_.bytes_waiting();
     if (waiting >= count) return LineWaitEnd::Bytes;
@@ -71,15 +73,18 @@ LineWaitEnd LineWaiter::wait(std::size_t count, double timeout_seconds, WatchInp
     LineWatch line;
     line.look_for_input = watch == WatchInput::Yes;
     double block = left;
-    if (waiting > 0 && waiting != seen) {
+    const std::size_t missing = count == kNoCount ? kNoCount : count - waiting;
+    const double rest =
+        missing == kNoCount ? kLineSleepCapSeconds : line_seconds(missing, port_.baud());
+    if (waiting > 0 && waiting != seen && !slept && rest >= kLineSleepFloorSeconds) {
       // A reply is coming in: sleep while the line brings the rest of it.
-      const std::size_t missing = count == kNoCount ? kNoCount : count - waiting;
-      const double rest =
-          missing == kNoCount ? kLineSleepCapSeconds : line_seconds(missing, port_.baud());
-      block = std::min(left, std::clamp(rest, kLineSleepFloorSeconds, kLineSleepCapSeconds));
+      block = std::min({left, rest, kLineSleepCapSeconds});
+      slept = true;
     } else {
-      // Nothing new since the last look: block until the next byte.
+      // Nothing new since the last look, the sleep is over, or only a few bytes are
+      // missing: block until the next byte comes (the port has taken those there).
       line.descriptor = port_.descriptor();
+      slept = false;
     }
     seen = waiting;
     if (wait_input(block, watch, line)) return LineWaitEnd::Input;

@@ -12,10 +12,11 @@
 //     costs no real time;
 //   - on a device, the input wait is given the device's descriptor (LineWatch) and blocks
 //     on the input and the line together until a byte arrives, an event comes or the time
-//     is up. While a reply is coming in but not complete, the wait sleeps for the line time
-//     of the bytes still missing (at the port's baud rate, capped), so a 132-byte block
-//     costs a few wake-ups, not one per byte; when that sleep brought nothing new (the peer
-//     paused), the wait blocks on the descriptor again, which the port has drained.
+//     is up. When a reply has started to come in, the wait sleeps once for the line time of
+//     the bytes still missing (at the port's baud rate, capped), then blocks on the
+//     descriptor again (the port has taken the bytes there, so it wakes at the next one):
+//     a 132-byte block costs about three wake-ups, not one per byte, and a peer that stops
+//     half-way leaves the wait blocked until its deadline.
 #pragma once
 
 #include <cstddef>

@@ -75,7 +75,7 @@ type "y"
   const std::string init =
       "\x1B"
       "E"
-      "\x1B*t75R"
+      "\x1B*t100R"
       "\x1B*r0A";
   const std::string begin = "\x1B*b80W";
   const std::string end = "\x1B*rB\x0C";
@@ -90,7 +90,8 @@ type "y"
   EXPECT_EQ(saved->height, 337);
   int drawn = 0;
   for (int x = 0; x < 640; ++x) drawn += saved->pixel(x, 200) != 15;
-  EXPECT_GT(drawn, 0);  // curves and grid lie on the white
+  EXPECT_GT(drawn, 0);                           // curves and grid lie on the white
+  EXPECT_TRUE(fs::exists(dir_ / "event7.PNG"));  // and beside it the same picture as PNG
 }
 
 TEST_F(PrintWiring, PrinterSetupRecordsTheChoice) {

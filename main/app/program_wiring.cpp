@@ -15,6 +15,7 @@
 #include "main/display/event_display.h"
 #include "main/display/harmonic_screen.h"
 #include "main/output/default_frequency_dialog.h"
+#include "main/output/print_exit.h"
 #include "main/output/print_output.h"
 #include "main/output/printer_setup.h"
 #include "main/plots/driver_cache_file.h"
@@ -49,6 +50,23 @@ bool poll_driver() {
       break;
   }
   return driver != nullptr && driver->background_printer().state() != launcher::PrintState::Idle;
+}
+
+// Exit: the picture the driver is sending goes out whole first.
+void finish_printing(platform::Console& console, std::uint8_t status_attribute) {
+  launcher::ResidentDriver* driver = launcher::installed_driver();
+  if (driver == nullptr) return;
+  launcher::BackgroundPrinter& printer = driver->background_printer();
+  output::finish_printing_at_exit(
+      console,
+      output::PrintingAtExit{
+          .picture_under_way = [&printer] { return printer.picture_under_way(); },
+          .hold_queue = [&printer] { printer.hold_queue(); },
+          .give_up = [&printer] { printer.abandon_picture(); },
+          .wait_for_printer =
+              [&printer](double seconds) { return printer.wait_for_printer(seconds); },
+      },
+      status_attribute);
 }
 
 // Printing and the printer setup file, through the installed driver (none: no calls).
@@ -279,12 +297,14 @@ shell::ProgramEnvironment system_environment(const std::filesystem::path& progra
     output::load_printer_setup(print_output(program_directory));
   };
   environment.remove_driver = [] { launcher::remove_driver(); };
-  environment.driver_poll = poll_driver;
   wire_subsystems(environment);
   return environment;
 }
 
 void wire_subsystems(shell::ProgramEnvironment& environment) {
+  // Both do nothing while no driver is installed.
+  environment.driver_poll = poll_driver;
+  environment.finish_printing = finish_printing;
   using namespace shell::items;
   auto display_settings = std::make_shared<display::EventDisplaySettings>();
   auto plot_runtime = std::make_shared<std::shared_ptr<PlotRuntime>>();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "common/time_text.h"
 #include "main/display/description_texts.h"
@@ -135,8 +136,10 @@ class Pairing {
 
   void judge(Disturbance& d) const {
     d.nominal = choose_nominal(d.voltage, d.high_limit, d.low_limit, options_);
-    if (d.nominal.source != NominalSource::none) {
-      d.magnitude_percent = d.extreme / d.nominal.value * 100.0;
+    // A damaged record can carry a value that is no number: it gets no magnitude.
+    const double percent = d.extreme / d.nominal.value * 100.0;
+    if (d.nominal.source != NominalSource::none && std::isfinite(percent)) {
+      d.magnitude_percent = percent;
     }
     if (!d.voltage) {
       d.kind = d.high ? DisturbanceKind::high_current : DisturbanceKind::low_current;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 namespace qvr::exports {
@@ -173,6 +174,11 @@ TEST(DisturbanceTest, MagnitudeAndVerdicts) {
   const DisturbanceList none = find_disturbances(unset, no_blocks, {});
   EXPECT_FALSE(none.disturbances[0].magnitude_percent);
   EXPECT_EQ(none.disturbances[0].itic, CurveVerdict::not_covered);
+
+  // Values that are no numbers (a damaged index file) give no magnitude either.
+  std::vector<IndexRecord> damaged = {rms(kNormalToLo, 'A', 1, 0, NAN)};
+  damaged[0].high_limit = INFINITY;
+  EXPECT_FALSE(find_disturbances(damaged, no_blocks, {}).disturbances[0].magnitude_percent);
 }
 
 }  // namespace

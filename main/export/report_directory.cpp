@@ -46,12 +46,19 @@ bool exchange(const fs::path& a, const fs::path& b) {
 #endif
 }
 
+// The target as an absolute path without a trailing separator ("rep/" is "rep").
+fs::path absolute_target(const fs::path& target, std::error_code& error) {
+  fs::path absolute = fs::absolute(target, error).lexically_normal();
+  if (absolute.filename().empty()) absolute = absolute.parent_path();
+  return absolute;
+}
+
 }  // namespace
 
 Result<fs::path> begin_report_directory(const fs::path& target) {
   std::error_code error;
-  const fs::path absolute = fs::absolute(target, error);
-  if (error || absolute.filename().empty()) {
+  const fs::path absolute = absolute_target(target, error);
+  if (error || absolute.filename().empty() || absolute.filename() == "..") {
     return make_error("cannot write a report to " + target.string());
   }
   if (fs::exists(absolute, error)) {
@@ -80,7 +87,7 @@ Result<fs::path> begin_report_directory(const fs::path& target) {
 Status finish_report_directory(const fs::path& built, const fs::path& target) {
   flush_directory(built);
   std::error_code error;
-  const fs::path absolute = fs::absolute(target, error);
+  const fs::path absolute = absolute_target(target, error);
   if (fs::exists(absolute, error)) {
     if (exchange(built, absolute)) {
       fs::remove_all(built, error);  // now the previous report

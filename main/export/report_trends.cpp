@@ -63,7 +63,6 @@ Result<std::vector<ReportPicture>> trend_pictures(const ExportLocation& location
   const fs::path cache_directory = directory / ".plot-cache";
   std::error_code error;
   fs::create_directories(cache_directory, error);
-  fs::create_directories(directory / "pictures", error);
   MemoryCacheFile file;
   database::PlotCache cache(file, cache_directory);
   const database::ActiveLocation active = database::ActiveLocation::of(location.entry);
@@ -111,6 +110,7 @@ Result<std::vector<ReportPicture>> trend_pictures(const ExportLocation& location
       }
       picture.file = "pictures/trend-" + std::string(kind.stem) + suffix + ".png";
       const std::vector<std::uint32_t> frame = platform::render_frame(console.display());
+      fs::create_directories(directory / "pictures", error);
       if (Status written = write_png_output(directory / picture.file, frame, platform::kScreenWidth,
                                             platform::kScreenHeight);
           !written) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -72,9 +73,9 @@ TEST_F(PrintOutputTest, DestinationKeysMakeTheirDriverCalls) {
        {'C', '1', '2', '3', '4', '5', '6', '7', '8', '9', platform::keys::kEnter},
        {{0x0601, 2, "12345678.PCX"}}},
       {"no path characters",
-       {'C', '.', '.', '/', '\\', ':', 'a', platform::keys::kEnter},
-       {{0x0601, 2, ".PCX"}}},
-      {"an empty name saves nothing", {'B', ' ', ' ', platform::keys::kEnter}, {}},
+       {'C', 'a', '.', '.', '/', '\\', ':', 'b', platform::keys::kEnter},
+       {{0x0601, 2, "a.PCX"}}},
+      {"an empty name saves nothing", {'B', platform::keys::kEnter}, {}},
       {"Esc in the name saves nothing", {'B', 'X', platform::keys::kEsc}, {}},
   };
   for (const Case& c : cases) {
@@ -87,6 +88,33 @@ TEST_F(PrintOutputTest, DestinationKeysMakeTheirDriverCalls) {
                            screen_.colours().status))
         << c.name;
   }
+}
+
+// A name with nothing before its dot would be a hidden file (".PCX") that nothing converts.
+TEST_F(PrintOutputTest, NameWithoutABaseNameIsRefusedWithAReport) {
+  std::vector<bool> report_shown;
+  t_.console->set_driver_poll([&] {
+    report_shown.push_back(
+        cells_show(t_.display(), 25, 23, std::string(kNoFileNameText), screen_.colours().status));
+    return false;
+  });
+  for (const char* typed : {".", ".x", "   ", " .pcx"}) {
+    calls_.clear();
+    report_shown.clear();
+    key('C');
+    type(typed);
+    key(platform::keys::kEnter);
+    const double start = t_.clock->seconds();
+    print_screen(screen_, output_);
+    EXPECT_TRUE(calls_.empty()) << typed;
+    EXPECT_NEAR(t_.clock->seconds() - start, kOutputErrorSeconds, 0.01) << typed;
+    EXPECT_TRUE(std::find(report_shown.begin(), report_shown.end(), true) != report_shown.end())
+        << typed;
+    EXPECT_TRUE(cells_show(t_.display(), 25, 23, std::string(kName), screen_.colours().status))
+        << typed;
+  }
+  EXPECT_EQ(kNoFileNameText.size(), 43u);
+  EXPECT_EQ(pcx_file_name(" x.y "), "x.PCX");
 }
 
 TEST_F(PrintOutputTest, PromptAndNameEntryOnRowTwentyFive) {

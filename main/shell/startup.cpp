@@ -182,6 +182,7 @@ int run_main_program(std::string_view command_line, ProgramEnvironment& environm
   state.run.help_topic = 1;
   run_main_loop(state, bar, table);
 
+  if (environment.finish_printing) environment.finish_printing(console, ui.theme().menu_bar);
   console.set_tick({});
   shut_down(console, directory);
   if (environment.remove_driver) environment.remove_driver();

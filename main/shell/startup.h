@@ -55,6 +55,9 @@ struct ProgramEnvironment {
   std::function<void()> install_driver;
   std::function<void()> remove_driver;
   std::function<bool()> driver_poll;
+  // At Exit, before the screen is cleared: lets the driver finish the picture it is sending
+  // (row 25 says so; its text goes in the given attribute).
+  std::function<void(platform::Console&, std::uint8_t status_attribute)> finish_printing;
   // Adds the other subsystems' menu item handlers to the shell's own.
   std::function<void(MenuTable&)> wire_menu;
   // Sets the hooks of the state that reach other subsystems (select_location, show_event).

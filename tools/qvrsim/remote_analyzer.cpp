@@ -173,8 +173,10 @@ std::vector<TimedReply> RemoteAnalyzer::receive(std::span<const std::uint8_t> by
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const std::uint8_t byte = bytes[i];
     if (sender_) {
+      // The sender answers an ACK with the next block at once: a transfer runs at the
+      // line's rate.
       std::vector<std::uint8_t> answer = sender_->receive(byte);
-      if (!answer.empty()) out.push_back({std::move(answer)});
+      if (!answer.empty()) out.push_back({std::move(answer), 0.0});
       if (sender_->done() || sender_->cancelled()) sender_.reset();
       continue;
     }

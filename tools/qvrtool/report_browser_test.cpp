@@ -49,6 +49,7 @@ int run_browser(const fs::path& chromium, const fs::path& profile, const std::st
                                    "--disable-background-networking",
                                    "--disable-component-update",
                                    "--disable-sync",
+                                   "--disable-dev-shm-usage",
                                    "--enable-logging=stderr",
                                    "--v=0",
                                    "--user-data-dir=" + profile.string()};
@@ -115,6 +116,14 @@ TEST_F(ReportBrowserTest, OpensFromDiskWithoutErrorsAndShowsEveryDisturbance) {
   const int status =
       run_browser(*chromium, root_ / "profile", "file://" + page.string() + "#sort=duration-desc",
                   {"--dump-dom"}, root_ / "dom.html", root_ / "browser.log");
+  if (status != 0) {
+    // A browser that cannot open even an empty page cannot run on this machine at all.
+    std::ofstream(root_ / "empty.html") << "<!DOCTYPE html><title>empty</title>";
+    if (run_browser(*chromium, root_ / "probe", "file://" + (root_ / "empty.html").string(),
+                    {"--dump-dom"}, root_ / "probe.html", root_ / "probe.log") != 0) {
+      GTEST_SKIP() << "chromium cannot run here: " << read_text(root_ / "probe.log");
+    }
+  }
   ASSERT_EQ(status, 0) << read_text(root_ / "browser.log");
   const std::string dom = read_text(root_ / "dom.html");
   const std::string log = read_text(root_ / "browser.log");

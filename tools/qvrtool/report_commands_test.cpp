@@ -131,9 +131,15 @@ TEST_F(ReportCommandsTest, ReportDirectoryIsReplacedWholeOrNotAtAll) {
     return read_text(root_ / "list.csv");
   }());
   const std::string first_page = read_text(dir / "index.html");
+  std::size_t points = 0;
+  for (auto at = first_page.find("<circle class=\"point\""); at != std::string::npos;
+       at = first_page.find("<circle class=\"point\"", at + 1)) {
+    ++points;
+  }
+  EXPECT_EQ(points, std::size(kPlaced));
 
-  // A second report with another nominal replaces the first one.
-  ASSERT_EQ(run_tool({"report", "0001", "site-report", "--nominal", "240"}), 0) << err_.str();
+  // A second report with another nominal replaces the first one (the name may end in "/").
+  ASSERT_EQ(run_tool({"report", "0001", "site-report/", "--nominal", "240"}), 0) << err_.str();
   EXPECT_NE(read_text(dir / "index.html"), first_page);
   EXPECT_NE(read_text(dir / "index.html").find("240 V, given with --nominal"), std::string::npos);
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/temp_directory.h"
+
 namespace qvr::platform {
 namespace {
 
@@ -15,15 +17,6 @@ namespace fs = std::filesystem;
 
 class DurableFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("qvr_durable_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   static std::string read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -38,7 +31,8 @@ class DurableFileTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  testkit::TempDirectory temp_{"durable"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST(WorkPath, KeepsTheEightThreeNamesBesideTheTarget) {

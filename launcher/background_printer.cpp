@@ -41,6 +41,14 @@ void BackgroundPrinter::drain_output() {
     output_.clear();
     output_index_ = 0;
   }
+  end_picture_when_sent();
+}
+
+void BackgroundPrinter::end_picture_when_sent() {
+  if (picture_ended_ && waiting_output_bytes() == 0) {
+    picture_ended_ = false;
+    port_.end_of_picture();
+  }
 }
 
 void BackgroundPrinter::poll() {
@@ -119,6 +127,8 @@ void BackgroundPrinter::finish_job() {
   // A count byte at the very end of a damaged file has no data byte: it is dropped.
   pending_count_ = 0;
   band_printer_.finish_picture(*this);
+  picture_ended_ = true;
+  end_picture_when_sent();
   if (!queue_.empty()) queue_.pop_front();
   reset_job();
 }

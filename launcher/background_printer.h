@@ -67,6 +67,8 @@ class BackgroundPrinter final : public PrinterOutput {
   void take_run();
   void finish_job();
   void reset_job();
+  // Tells the port that a picture is complete once its last byte has left the buffer.
+  void end_picture_when_sent();
 
   platform::PrinterPort& port_;
   BandPrinter& band_printer_;
@@ -85,6 +87,8 @@ class BackgroundPrinter final : public PrinterOutput {
   bool end_of_file_ = false;
   // A run's count byte that ended a block; its data byte is the first of the next block.
   int pending_count_ = 0;
+  // The current picture's last byte is in; the port hears of it when the buffer is empty.
+  bool picture_ended_ = false;
 };
 
 }  // namespace qvr::launcher

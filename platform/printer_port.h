@@ -44,6 +44,9 @@ class PrinterPort {
   // Hands one byte to the printer and returns the status after it; never blocks. When the
   // printer cannot take it the status has the time-out bit set and the byte is not sent.
   virtual std::uint8_t send_byte(std::uint8_t byte) = 0;
+  // Every byte of one picture has been taken. A port that prints through a spooler ends
+  // the print job here, so each picture is one job; the others have nothing to do.
+  virtual void end_of_picture() {}
 };
 
 // A device or a file, written through a file descriptor opened without blocking when the
@@ -108,10 +111,19 @@ class RecordingPrinterPort final : public PrinterPort {
 //   "device:PATH"   a printer device;        "file:PATH"  a file the bytes are appended to;
 //   "command:LINE"  a command (words as split_words splits them, looked up as the command
 //                   interpreter finds programs) whose standard input gets the bytes;
-//   "PATH"          a device when it lies under /dev, otherwise a file.
+//   "printer:NAME"  a Windows printer by name: raw bytes through the spooler, one print job
+//                   a picture (Windows only; elsewhere the setting is refused);
+//   "PATH"          a device when names_printer_device says so, otherwise a file.
 // An empty setting means the file LPT1.OUT in the current directory, so printing works out
 // of the box and leaves its output where the user can look at it.
 Result<std::unique_ptr<PrinterPort>> open_printer_port(std::string_view setting,
                                                        const CommandInterpreter& interpreter);
+
+// True for a path that names a printer device: under /dev on POSIX; on Windows a device
+// path (\\.\LPT1) or a DOS device name (LPT1, LPT1:, PRN).
+bool names_printer_device(std::string_view path);
+
+// The Windows printer of that name, fed raw bytes through the spooler.
+Result<std::unique_ptr<PrinterPort>> open_spooled_printer(std::string_view name);
 
 }  // namespace qvr::platform

@@ -1,8 +1,5 @@
 #include "main/database/data_disk_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <memory>
 #include <new>
 #include <system_error>
@@ -12,6 +9,7 @@
 #include "common/time_text.h"
 #include "main/database/conversion.h"
 #include "main/database/transfer_preparation.h"
+#include "platform/native_file.h"
 
 namespace qvr::database {
 
@@ -37,14 +35,6 @@ DiskReadOutcome failed(DiskReadOutcome outcome, DiskReadFailure failure,
   outcome.alerts = std::move(alerts);
   outcome.transfer_file_written = false;
   return outcome;
-}
-
-// Makes a rename inside directory survive a crash.
-void sync_directory(const std::filesystem::path& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -244,7 +234,7 @@ DiskReadOutcome read_data_disk(platform::Diskette& diskette, std::string_view dr
                   22, 62),
          alert_at(kErrorCreatingWorkFile, 10, 12, 23, 56)});
   }
-  sync_directory(paths.program_directory());
+  platform::sync_directory(paths.program_directory());
   outcome.transfer_file_written = true;
   return outcome;
 }

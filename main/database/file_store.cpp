@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <system_error>
+
+#include "platform/native_file.h"
 
 namespace qvr::database {
 
@@ -49,7 +52,9 @@ class FileDescriptor {
 
 bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
+    // At most 1 GiB a call: the Windows runtime counts in unsigned int.
+    const auto written =
+        ::write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -60,35 +65,27 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-void sync_directory(const fs::path& directory) {
-  const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
 // Writes the temporary file by calling fill(fd) and renames it over target.
 template <typename Fill>
 Status replace_with(const fs::path& target, Fill fill) {
   const fs::path temp = temporary_beside(target);
-  FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  FileDescriptor fd(platform::open_descriptor(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644));
   if (fd.get() < 0) {
     return make_error("Cannot create " + temp.string() + ": " + describe_errno(errno));
   }
   Status filled = fill(fd.get());
   int error_number = 0;
-  if (filled.ok() && ::fsync(fd.get()) != 0) error_number = errno;
+  if (filled.ok() && platform::sync_descriptor(fd.get()) != 0) error_number = errno;
   if (!fd.close_checked() && error_number == 0) error_number = errno;
-  if (filled.ok() && error_number == 0 && ::rename(temp.c_str(), target.c_str()) != 0) {
+  if (filled.ok() && error_number == 0 && platform::replace_file(temp, target) != 0) {
     error_number = errno;
   }
   if (!filled.ok() || error_number != 0) {
-    ::unlink(temp.c_str());
+    platform::remove_file(temp);
     if (!filled.ok()) return filled;
     return make_error("Cannot write " + target.string() + ": " + describe_errno(error_number));
   }
-  sync_directory(target.parent_path());
+  platform::sync_directory(target.parent_path());
   return Status::success();
 }
 
@@ -104,7 +101,7 @@ std::optional<std::uintmax_t> system_free_bytes(const fs::path& path) {
 FreeSpaceProbe system_free_space_probe() { return &system_free_bytes; }
 
 Result<std::vector<std::uint8_t>> read_whole_file(const fs::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(platform::open_descriptor(path, O_RDONLY));
   if (fd.get() < 0)
     return make_error("Cannot open " + path.string() + ": " + describe_errno(errno));
   struct stat info {};
@@ -115,7 +112,7 @@ Result<std::vector<std::uint8_t>> read_whole_file(const fs::path& path) {
   bytes.reserve(static_cast<std::size_t>(info.st_size));
   std::uint8_t chunk[65536];
   for (;;) {
-    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    const auto got = ::read(fd.get(), chunk, sizeof chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
       return make_error("Cannot read " + path.string() + ": " + describe_errno(errno));
@@ -144,13 +141,13 @@ Status write_file_atomic(const fs::path& target, std::span<const std::uint8_t> b
 }
 
 Status copy_file_atomic(const fs::path& source, const fs::path& target) {
-  FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor in(platform::open_descriptor(source, O_RDONLY));
   if (in.get() < 0)
     return make_error("Cannot open " + source.string() + ": " + describe_errno(errno));
   return replace_with(target, [&](int out) -> Status {
     std::uint8_t chunk[65536];
     for (;;) {
-      const ssize_t got = ::read(in.get(), chunk, sizeof chunk);
+      const auto got = ::read(in.get(), chunk, sizeof chunk);
       if (got < 0) {
         if (errno == EINTR) continue;
         return make_error("Cannot read " + source.string() + ": " + describe_errno(errno));
@@ -164,7 +161,7 @@ Status copy_file_atomic(const fs::path& source, const fs::path& target) {
 }
 
 bool remove_file_if_exists(const fs::path& path) {
-  if (::unlink(path.c_str()) == 0) return true;
+  if (platform::remove_file(path) == 0) return true;
   return errno == ENOENT;
 }
 

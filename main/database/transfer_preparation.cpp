@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "main/database/conversion.h"
+#include "platform/native_file.h"
 
 namespace qvr::database {
 
@@ -38,16 +39,16 @@ Status TransferFileWriter::write_at(std::uintmax_t offset, std::span<const std::
   if (fd_ < 0) return make_error("The transfer file is closed.");
   const std::uint8_t* data = bytes.data();
   std::size_t left = bytes.size();
-  auto at = static_cast<off_t>(offset);
+  std::uint64_t at = offset;
   while (left > 0) {
-    const ssize_t written = ::pwrite(fd_, data, left, at);
+    const long long written = platform::write_descriptor_at(fd_, data, left, at);
     if (written < 0) {
       if (errno == EINTR) continue;
       return make_error("Cannot write " + path_.string() + ": " + std::strerror(errno));
     }
     data += written;
     left -= static_cast<std::size_t>(written);
-    at += written;
+    at += static_cast<std::uint64_t>(written);
   }
   end_ = std::max<std::uintmax_t>(end_, offset + bytes.size());
   return Status::success();
@@ -61,7 +62,7 @@ Status TransferFileWriter::close() {
   if (fd_ < 0) return Status::success();
   const int fd = fd_;
   fd_ = -1;
-  const bool synced = ::fsync(fd) == 0;
+  const bool synced = platform::sync_descriptor(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (!synced || !closed)
     return make_error("Cannot write " + path_.string() + ": " + std::strerror(errno));
@@ -71,7 +72,7 @@ Status TransferFileWriter::close() {
 void TransferFileWriter::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  ::unlink(path_.c_str());
+  platform::remove_file(path_);
 }
 
 Result<std::unique_ptr<TransferFileWriter>> prepare_transfer_file(
@@ -91,7 +92,7 @@ Result<std::unique_ptr<TransferFileWriter>> prepare_transfer_file_at(
                                                  : system_free_bytes(paths.program_directory());
   if (!free || estimate.total() > *free) return make_error(kNotEnoughDiskSpace);
 
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = platform::open_descriptor(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return make_error("Cannot create " + path.string() + ": " + std::strerror(errno));
   std::unique_ptr<TransferFileWriter> writer(new TransferFileWriter(fd, path));
   const auto bytes = analyzer::build_transfer_header(header);

@@ -1,10 +1,12 @@
 #include "tools/qvrsim/remote_serve.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -50,6 +52,7 @@ class DeviceLine final : public ServeLine {
   std::unique_ptr<platform::SerialPort> port_;
 };
 
+#ifndef _WIN32
 // A new pseudo-terminal. The other side stays open here too, so the line never hangs up
 // between the program's calls; it is raw from the start, so nothing is echoed back.
 class PtyLine final : public ServeLine {
@@ -111,6 +114,12 @@ class PtyLine final : public ServeLine {
   int master_;
   int slave_;
 };
+#else
+// Windows has no pseudo-terminals: serve on a COM port (a null-modem pair) instead.
+struct PtyLine {
+  static std::unique_ptr<ServeLine> open(std::string&) { return nullptr; }
+};
+#endif
 
 struct ServeOptions {
   std::string scenario_path;

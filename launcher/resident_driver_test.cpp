@@ -179,9 +179,25 @@ TEST_F(DriverTest, BusyPrinterKeepsBytesWaitingAndStatusTwoWinsOverOne) {
   print_everything();
   EXPECT_EQ(port_.bytes(), (std::vector<std::uint8_t>{0x1B, 0x41, 0x41, 0x41, 0x41, 0x41, 0x0C,
                                                       0x1B, 0x42, 0x0C}));
+  EXPECT_EQ(port_.picture_ends(), (std::vector<std::size_t>{7, 10}));
   EXPECT_FALSE(fs::exists(first));
   EXPECT_FALSE(fs::exists(second));
   EXPECT_EQ(call(0x0400), 0);
+}
+
+// A spooler makes one print job of each picture: the port hears of the end only once the
+// picture's last byte has left the buffer.
+TEST_F(DriverTest, APictureEndsAtThePortOnlyAfterItsLastByte) {
+  ASSERT_EQ(call(0x0000, picture("~TMP0.PCX", {0x42})), 0);
+  call(kPoll);  // starts the job and sends its one run
+  ASSERT_EQ(bands_.events, (std::vector<std::string>{"start", "66x1"}));
+  port_.set_ready(false);
+  for (int i = 0; i < 5; ++i) call(kPoll);
+  EXPECT_EQ(bands_.events.back(), "finish");
+  EXPECT_TRUE(port_.picture_ends().empty()) << "the closing byte still waits";
+  port_.set_ready(true);
+  print_everything();
+  EXPECT_EQ(port_.picture_ends(), (std::vector<std::size_t>{3}));
 }
 
 TEST_F(DriverTest, MissingTinyAndDamagedPicturesDoNotStallTheQueue) {

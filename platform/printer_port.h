@@ -98,13 +98,18 @@ class RecordingPrinterPort final : public PrinterPort {
   // The printer turns busy after taking this many more bytes (negative: no limit).
   void accept_at_most(long bytes) { remaining_ = bytes; }
 
+  void end_of_picture() override { picture_ends_.push_back(bytes_.size()); }
+
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  // How many bytes had been taken at each end of a picture.
+  const std::vector<std::size_t>& picture_ends() const { return picture_ends_; }
   void clear() { bytes_.clear(); }
 
  private:
   bool ready_ = true;
   long remaining_ = -1;
   std::vector<std::uint8_t> bytes_;
+  std::vector<std::size_t> picture_ends_;
 };
 
 // Makes the port a setting text names:

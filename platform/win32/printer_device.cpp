@@ -7,7 +7,6 @@
 // takes nothing, as a busy printer. A named printer gets each picture as one RAW print job.
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #include <windows.h>
 #include <winspool.h>
 
@@ -116,9 +115,15 @@ DevicePrinterPort::~DevicePrinterPort() {
 
 bool DevicePrinterPort::ensure_open() {
   if (fd_ >= 0) return true;
-  int flags = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
-  if (kind_ == Kind::File) flags |= _O_CREAT | _O_APPEND;
-  fd_ = ::_wopen(path_.c_str(), flags, _S_IREAD | _S_IWRITE);
+  // A file is opened for appending only, so every write lands at its end (the runtime's
+  // own append mode would not cover the WriteFile calls below).
+  const bool file = kind_ == Kind::File;
+  HANDLE handle = ::CreateFileW(path_.c_str(), file ? FILE_APPEND_DATA : GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                file ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  fd_ = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd_ < 0) ::CloseHandle(handle);
   return fd_ >= 0;
 }
 

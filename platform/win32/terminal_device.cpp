@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -34,34 +35,37 @@ struct SavedConsole {
 SavedConsole g_saved;
 
 // Bytes of an input that is no console, read ahead by a thread that lives as long as the
-// process (a blocking ReadFile cannot be called off portably).
+// input (a blocking ReadFile cannot be called off portably). One reader per input handle.
 struct ByteReader {
+  HANDLE input = INVALID_HANDLE_VALUE;
   std::mutex mutex;
   std::condition_variable arrived;
   std::deque<unsigned char> bytes;
   bool ended = false;
-  bool started = false;
 };
-ByteReader g_reader;
+std::shared_ptr<ByteReader> g_reader;
 
-void start_reader(HANDLE input) {
-  if (g_reader.started) return;
-  g_reader.started = true;
-  std::thread([input] {
+ByteReader& reader_for(HANDLE input) {
+  if (g_reader && g_reader->input == input) return *g_reader;
+  auto reader = std::make_shared<ByteReader>();
+  reader->input = input;
+  g_reader = reader;
+  std::thread([reader] {
     unsigned char buffer[256];
     for (;;) {
       DWORD got = 0;
-      const bool ok = ::ReadFile(input, buffer, sizeof buffer, &got, nullptr) != 0;
-      std::lock_guard lock(g_reader.mutex);
+      const bool ok = ::ReadFile(reader->input, buffer, sizeof buffer, &got, nullptr) != 0;
+      std::lock_guard lock(reader->mutex);
       if (!ok || got == 0) {
-        g_reader.ended = true;
-        g_reader.arrived.notify_all();
+        reader->ended = true;
+        reader->arrived.notify_all();
         return;
       }
-      g_reader.bytes.insert(g_reader.bytes.end(), buffer, buffer + got);
-      g_reader.arrived.notify_all();
+      reader->bytes.insert(reader->bytes.end(), buffer, buffer + got);
+      reader->arrived.notify_all();
     }
   }).detach();
+  return *reader;
 }
 
 // The key code of a console key press that brings no character, or kNone.
@@ -175,21 +179,21 @@ bool Terminal::fill(double timeout_seconds) {
   const auto input = reinterpret_cast<HANDLE>(::_get_osfhandle(input_fd_));
   DWORD mode = 0;
   if (::GetConsoleMode(input, &mode) == 0) {
-    start_reader(input);
-    std::unique_lock lock(g_reader.mutex);
-    auto has_input = [] { return !g_reader.bytes.empty() || g_reader.ended; };
+    ByteReader& reader = reader_for(input);
+    std::unique_lock lock(reader.mutex);
+    auto has_input = [&reader] { return !reader.bytes.empty() || reader.ended; };
     if (timeout_seconds < 0) {
-      g_reader.arrived.wait(lock, has_input);
-    } else if (!g_reader.arrived.wait_for(lock, std::chrono::duration<double>(timeout_seconds),
-                                          has_input)) {
+      reader.arrived.wait(lock, has_input);
+    } else if (!reader.arrived.wait_for(lock, std::chrono::duration<double>(timeout_seconds),
+                                        has_input)) {
       return false;
     }
-    if (g_reader.bytes.empty()) {
+    if (reader.bytes.empty()) {
       input_closed_ = true;
       return true;
     }
     std::deque<unsigned char> bytes;
-    bytes.swap(g_reader.bytes);
+    bytes.swap(reader.bytes);
     lock.unlock();
     for (unsigned char byte : bytes) feed(byte);
     return true;

@@ -8,6 +8,7 @@
 
 #include "ascii/test_console.h"
 #include "ascii/test_scenarios.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::ascii {
 namespace {
@@ -47,7 +48,7 @@ class Ascii43xTest : public ::testing::Test {
   }
   fs::path dir() const { return temp_.path(); }
 
-  test::TempDirectory temp_;
+  testkit::TempDirectory temp_{"a"};  // short: paths shown on the screens fit a row
   qvrsim::DataAreaImage image_;
 };
 

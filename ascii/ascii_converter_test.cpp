@@ -12,6 +12,7 @@
 #include "ascii/test_console.h"
 #include "ascii/test_scenarios.h"
 #include "platform/disk_image.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::ascii {
 namespace {
@@ -21,7 +22,6 @@ using test::build_area;
 using test::expected_ascii;
 using test::read_file;
 using test::ScriptedConsole;
-using test::TempDirectory;
 using test::write_file;
 
 // Drives A to D over images in memory; a read of one cylinder and head can be made to fail.
@@ -81,7 +81,7 @@ class ConverterTest : public ::testing::Test {
     return screen.substr(at, screen.find('\n', at) - at);
   }
 
-  TempDirectory temp_;
+  testkit::TempDirectory temp_{"a"};
   qvrsim::DataAreaImage image_;
   ScriptedConsole console_;
   MemoryDiskette diskette_;

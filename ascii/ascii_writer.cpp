@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
+#include <string_view>
 #include <vector>
 
+#include "ascii/number_text.h"
 #include "common/analyzer/encodings.h"
 
 namespace qvr::ascii {
@@ -59,32 +60,49 @@ constexpr RmsLines kRmsLines[12] = {RmsLines::short_only,
                                     RmsLines::full,
                                     RmsLines::full};
 
-std::string fixed(double value, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, decimals == 1 ? "%.1f" : "%.3f", value);
-  return buffer;
-}
+// Every line is written with its break in front of it; the output text is the one buffer
+// that lines and numbers are appended to, without temporary strings.
+void begin_line(std::string& out) { out += "\r\n"; }
 
-// One line: its break in front, except for the very first line of the file.
-void line(std::string& out, const std::string& text) {
-  out += "\r\n";
+void append_quoted(std::string& out, std::string_view text) {
+  out += '"';
   out += text;
+  out += '"';
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+// A line's key in quotes and the comma; the value follows.
+void key(std::string& out, std::string_view name) {
+  begin_line(out);
+  append_quoted(out, name);
+  out += ',';
+}
 
-void key_value(std::string& out, const char* key, const std::string& value) {
-  line(out, quoted(key) + "," + value);
+void key_quoted(std::string& out, std::string_view name, std::string_view value) {
+  key(out, name);
+  append_quoted(out, value);
+}
+
+void key_fixed(std::string& out, std::string_view name, double value) {
+  key(out, name);
+  append_fixed(out, value, 3);
+}
+
+void key_whole(std::string& out, std::string_view name, long long value) {
+  key(out, name);
+  append_whole(out, value);
 }
 
 void site_line(ByteView record, std::string& out) {
   std::string site = record.text(kSiteOffset, kSiteWidth);
   site.resize(kSiteWidth, '\0');
   bool blank = std::all_of(site.begin(), site.end(), [](char c) { return c == ' '; });
-  key_value(out, "SITE_ID", quoted(blank ? "NOSITE" : site));
+  key_quoted(out, "SITE_ID", blank ? std::string_view("NOSITE") : std::string_view(site));
 }
 
-void end_line(std::string& out) { line(out, "\"END_OF_BLOCK\","); }
+void end_line(std::string& out) {
+  begin_line(out);
+  out += "\"END_OF_BLOCK\",";
+}
 
 // Days since 1 January 1970 to the proleptic Gregorian date.
 void civil_from_days(std::int64_t days, std::int64_t& year, int& month, int& day) {
@@ -99,10 +117,27 @@ void civil_from_days(std::int64_t days, std::int64_t& year, int& month, int& day
   year = yoe + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-std::string two_digits(std::int64_t value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02lld", static_cast<long long>(value));
-  return buffer;
+// 0 to 99 as two digits; larger values keep all their digits, as "%02d" writes them.
+void append_two_digits(std::string& out, std::int64_t value) {
+  if (value >= 0 && value < 10) out += '0';
+  append_whole(out, value);
+}
+
+void append_date(std::string& out, std::uint32_t analyzer_day) {
+  // 1 January 1986 is day 5844 after 1 January 1970.
+  std::int64_t year = 0;
+  int month = 0, day = 0;
+  civil_from_days(5844 + static_cast<std::int64_t>(analyzer_day), year, month, day);
+  append_two_digits(out, month);
+  append_two_digits(out, day);
+  append_two_digits(out, year % 100);
+}
+
+void append_time(std::string& out, std::uint32_t hundredths) {
+  append_two_digits(out, hundredths / 360000);
+  append_two_digits(out, hundredths / 6000 % 60);
+  append_two_digits(out, hundredths / 100 % 60);
+  append_two_digits(out, hundredths % 100);
 }
 
 }  // namespace
@@ -151,31 +186,27 @@ AsciiBlockKind ascii_block_kind(ByteView record) {
 }
 
 std::string ascii_date(std::uint32_t analyzer_day) {
-  // 1 January 1986 is day 5844 after 1 January 1970.
-  std::int64_t year = 0;
-  int month = 0, day = 0;
-  civil_from_days(5844 + static_cast<std::int64_t>(analyzer_day), year, month, day);
-  return two_digits(month) + two_digits(day) + two_digits(year % 100);
+  std::string out;
+  append_date(out, analyzer_day);
+  return out;
 }
 
 std::string ascii_time(std::uint32_t hundredths) {
-  const std::uint32_t hours = hundredths / 360000;
-  const std::uint32_t minutes = hundredths / 6000 % 60;
-  const std::uint32_t seconds = hundredths / 100 % 60;
-  return two_digits(hours) + two_digits(minutes) + two_digits(seconds) +
-         two_digits(hundredths % 100);
+  std::string out;
+  append_time(out, hundredths);
+  return out;
 }
 
 void AsciiWriter::header(ByteView record, std::string& out) {
-  std::string event = quoted("EVENT#") + "," + std::to_string(record.be16(0));
-  if (block_counter_ == 1) {
-    out += event;
-  } else {
-    line(out, event);
-  }
+  if (block_counter_ != 1) begin_line(out);
+  append_quoted(out, "EVENT#");
+  out += ',';
+  append_whole(out, record.be16(0));
   ++block_counter_;
-  key_value(out, "DATE", ascii_date(record.be32(16)));
-  key_value(out, "TIME", ascii_time(record.be32(12)));
+  key(out, "DATE");
+  append_date(out, record.be32(16));
+  key(out, "TIME");
+  append_time(out, record.be32(12));
 }
 
 void AsciiWriter::write_event(ByteView record, std::string& out) {
@@ -197,12 +228,13 @@ void AsciiWriter::write_event(ByteView record, std::string& out) {
       break;
     case AsciiBlockKind::incompatible:
       header(record, out);
-      key_value(out, "TYPE", quoted("INCOMPATIBLE VERSION"));
+      key_quoted(out, "TYPE", "INCOMPATIBLE VERSION");
       end_line(out);
       break;
     case AsciiBlockKind::unknown:
       header(record, out);
-      line(out, quoted("TYPE,UNKNOWN"));
+      begin_line(out);
+      append_quoted(out, "TYPE,UNKNOWN");
       end_line(out);
       break;
   }
@@ -210,21 +242,28 @@ void AsciiWriter::write_event(ByteView record, std::string& out) {
 
 void AsciiWriter::write_sensor(ByteView record, std::string& out) {
   header(record, out);
-  key_value(out, "TYPE", quoted("SENSOR"));
+  key_quoted(out, "TYPE", "SENSOR");
   const int sensor = std::bit_width(static_cast<unsigned>(record.be16(20)));
-  key_value(out, "CHANNEL", quoted("S" + std::to_string(sensor)));
+  key(out, "CHANNEL");
+  out += "\"S";
+  append_whole(out, sensor);
+  out += '"';
   // A sensor number outside 1-8 has no entry: blank units and an empty full scale.
   const analyzer::SensorEntry entry = table_.entry(sensor);
   std::string units = entry.units;
   units.resize(6, ' ');
-  key_value(out, "UNITS", quoted(units));
+  key_quoted(out, "UNITS", units);
   const std::uint16_t from = record.be16(22);
   const std::uint16_t to = record.be16(24);
   const double low = entry.full_scale_low;
   const double scale = (entry.full_scale_high - low) / 4095.0;
-  auto value = [&](std::uint16_t raw) { return fixed(low + scale * (raw & 0x0FFF), 3); };
-  key_value(out, "FROM", from == 0xFFFF ? quoted("INITIAL") : value(from));
-  key_value(out, "TO", value(to));
+  auto value = [&](std::uint16_t raw) { return low + scale * (raw & 0x0FFF); };
+  if (from == 0xFFFF) {
+    key_quoted(out, "FROM", "INITIAL");
+  } else {
+    key_fixed(out, "FROM", value(from));
+  }
+  key_fixed(out, "TO", value(to));
   site_line(record, out);
   end_line(out);
 }
@@ -232,39 +271,41 @@ void AsciiWriter::write_sensor(ByteView record, std::string& out) {
 void AsciiWriter::write_power_monitor(ByteView record, std::string& out) {
   header(record, out);
   const long code = static_cast<long>(record.be16(24)) + 2L * record.be16(20);
-  std::string value;
+  key(out, "TYPE");
   switch (code) {
     case 2:
-      value = quoted("POWERON");
+      append_quoted(out, "POWERON");
       break;
     case 3:
-      value = quoted("MONITORON");
+      append_quoted(out, "MONITORON");
       break;
     case 4:
-      value = quoted("POWEROFF");
+      append_quoted(out, "POWEROFF");
       break;
     case 5:
-      value = quoted("MONITOROFF");
+      append_quoted(out, "MONITOROFF");
       break;
     default:
-      break;
+      break;  // an unknown code: the value stays empty
   }
-  key_value(out, "TYPE", value);
   site_line(record, out);
   end_line(out);
 }
 
 void AsciiWriter::write_frequency(ByteView record, std::string& out) {
   header(record, out);
-  key_value(out, "TYPE", quoted("FREQUENCY"));
-  key_value(out, "UNITS", quoted("HERTZ"));
+  key_quoted(out, "TYPE", "FREQUENCY");
+  key_quoted(out, "UNITS", "HERTZ");
   const int divisor = (record.u8(2) & 0x08) ? 1008000 : 144000;
   const std::uint16_t from = record.be16(20);
   const std::uint16_t to = record.be16(22);
   // A count of 0, like FFFFh, is no period: an initial "from", and no "to" frequency.
-  key_value(out, "FROM",
-            from == 0xFFFF || from == 0 ? quoted("INITIAL") : std::to_string(divisor / from));
-  key_value(out, "TO", std::to_string(to == 0 ? 0 : divisor / to));
+  if (from == 0xFFFF || from == 0) {
+    key_quoted(out, "FROM", "INITIAL");
+  } else {
+    key_whole(out, "FROM", divisor / from);
+  }
+  key_whole(out, "TO", to == 0 ? 0 : divisor / to);
   site_line(record, out);
   end_line(out);
 }
@@ -278,22 +319,26 @@ void AsciiWriter::write_rms(ByteView record, std::string& out) {
     const std::size_t cs = static_cast<std::size_t>(c);
     header(record, out);
     if (code >= 12) {
-      line(out, quoted("Unknown RMS Configuration") + ", " + std::to_string(code));
+      begin_line(out);
+      append_quoted(out, "Unknown RMS Configuration");
+      out += ", ";
+      append_whole(out, code);
     } else {
-      key_value(out, "TYPE", quoted(kRmsTypes[code]));
+      key_quoted(out, "TYPE", kRmsTypes[code]);
       const int range = record.u8(36 + cs) & 0x07;
-      key_value(out, "UNITS", quoted(range <= 3 ? "ARMS" : "VRMS"));
-      key_value(out, "CHANNEL", quoted(std::string(1, static_cast<char>('A' + c))));
-      key_value(out, "VALUE", fixed(analyzer::compact_value(record.be16(20 + 2 * cs)), 3));
+      key_quoted(out, "UNITS", range <= 3 ? "ARMS" : "VRMS");
+      const char letter = static_cast<char>('A' + c);
+      key_quoted(out, "CHANNEL", std::string_view(&letter, 1));
+      key_fixed(out, "VALUE", analyzer::compact_value(record.be16(20 + 2 * cs)));
       const double high = analyzer::compact_value(record.be16(104 + 20 * cs));
       const double low = analyzer::compact_value(record.be16(106 + 20 * cs));
       const double sensitivity = analyzer::compact_value(record.be16(108 + 20 * cs));
       if (kRmsLines[code] == RmsLines::full) {
-        key_value(out, "HI_LIMIT", fixed(high, 3));
-        key_value(out, "LO_LIMIT", fixed(low, 3));
-        key_value(out, "RMS_SENSITIVITY", fixed(sensitivity, 3));
+        key_fixed(out, "HI_LIMIT", high);
+        key_fixed(out, "LO_LIMIT", low);
+        key_fixed(out, "RMS_SENSITIVITY", sensitivity);
       } else if (kRmsLines[code] == RmsLines::short_with_sensitivity) {
-        key_value(out, "RMS_SENSITIVITY", fixed(sensitivity, 3));
+        key_fixed(out, "RMS_SENSITIVITY", sensitivity);
       }
     }
     site_line(record, out);
@@ -323,9 +368,10 @@ void AsciiWriter::write_waveform(ByteView record, std::string& out) {
         std::any_of(words.begin(), words.end(), [](std::uint16_t w) { return (w & 0x8000) != 0; });
 
     header(record, out);
-    key_value(out, "TYPE", quoted(impulse ? "IMPULSE" : "WAVE"));
-    key_value(out, "UNITS", quoted(range.units));
-    key_value(out, "CHANNEL", quoted(std::string(1, static_cast<char>('A' + q))));
+    key_quoted(out, "TYPE", impulse ? "IMPULSE" : "WAVE");
+    key_quoted(out, "UNITS", range.units);
+    const char letter = static_cast<char>('A' + q);
+    key_quoted(out, "CHANNEL", std::string_view(&letter, 1));
     site_line(record, out);
 
     // Waveform points lie 256 ticks apart; an impulse run fills the ticks before the point
@@ -334,7 +380,10 @@ void AsciiWriter::write_waveform(ByteView record, std::string& out) {
     const double point_skew = q > 0 ? (4 - q) * 256 * kQuarterTickMicroseconds : 0.0;
     const double impulse_skew = q > 0 ? (4 - q) * 257 * kQuarterTickMicroseconds : 0.0;
     auto data_line = [&](double time, double value) {
-      line(out, fixed(time, 1) + "," + fixed(value, 3));
+      begin_line(out);
+      append_fixed(out, time, 1);
+      out += ',';
+      append_fixed(out, value, 3);
     };
     long o = -kBlockTicks;
     long t = 1;
@@ -374,21 +423,20 @@ void AsciiWriter::write_waveform(ByteView record, std::string& out) {
       }
     }
 
-    line(out, quoted("END_OF_DATA") + ",");
+    key(out, "END_OF_DATA");
     const std::size_t summary = marker + 2 + kSummarySize * static_cast<std::size_t>(summary_index);
     ++summary_index;
-    key_value(out, "RMS_MAX", fixed(analyzer::compact_value(record.be16(summary)), 3));
-    key_value(out, "RMS_MIN", fixed(analyzer::compact_value(record.be16(summary + 2)), 3));
-    key_value(out, "HF_MAX",
-              fixed(analyzer::twelve_bit_value(record.be16(summary + 6)) * range.hf_scale, 3));
-    key_value(out, "HF_MIN",
-              fixed(analyzer::twelve_bit_value(record.be16(summary + 8)) * range.hf_scale, 3));
+    key_fixed(out, "RMS_MAX", analyzer::compact_value(record.be16(summary)));
+    key_fixed(out, "RMS_MIN", analyzer::compact_value(record.be16(summary + 2)));
+    key_fixed(out, "HF_MAX", analyzer::twelve_bit_value(record.be16(summary + 6)) * range.hf_scale);
+    key_fixed(out, "HF_MIN", analyzer::twelve_bit_value(record.be16(summary + 8)) * range.hf_scale);
     const std::uint16_t count = record.be16(summary + 4);
-    key_value(out, "HF_COUNT", std::to_string(count));
+    key_whole(out, "HF_COUNT", count);
     if (count == 0) {
-      line(out, quoted("HF_PHASE") + ", 0");
+      key(out, "HF_PHASE");
+      out += " 0";
     } else {
-      key_value(out, "HF_PHASE", std::to_string(record.be16(summary + 10)));
+      key_whole(out, "HF_PHASE", record.be16(summary + 10));
     }
     end_line(out);
   }

@@ -4,12 +4,14 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "ascii/ascii_converter.h"
 #include "ascii/diskette_reader.h"
 #include "ascii/event_chain_reader.h"
 #include "ascii/transfer_source.h"
 #include "common/analyzer/transfer_file.h"
+#include "platform/disk_image.h"
 
 namespace qvr::ascii {
 
@@ -39,6 +41,11 @@ class QuietProgress final : public DisketteProgress {
   std::string detail;
 };
 
+// The text of the events is collected and written in pieces of about this size.
+constexpr std::size_t kWriteChunk = 1 << 16;
+// Transfer files up to this size are read into memory at once.
+constexpr std::uint64_t kWholeReadLimit = 16 << 20;
+
 ExportResult failure(int code, std::string message) { return {code, std::move(message), 0}; }
 
 std::string cannot_open(const fs::path& path) {
@@ -58,8 +65,20 @@ ExportResult export_ascii(const fs::path& source_path, const fs::path& output_pa
     sensors = head->sensors;
     event_count = head->event_count;
     area_offset = analyzer::kTransferHeaderSize;
+    // A transfer file holds the analyzer's memory, under a megabyte: read whole, the record
+    // walk does not seek and read twice per record. Anything far larger is read as it goes.
+    if (source->size() <= kWholeReadLimit) {
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(source->size()));
+      const std::optional<std::size_t> got = source->read_at(0, bytes);
+      if (got && *got == bytes.size())
+        source = std::make_unique<MemoryByteSource>(std::move(bytes));
+    }
   } else {
     source.reset();
+    // A file that is neither would get the drive's error texts, which only puzzle.
+    if (!platform::could_be_disk_image(source_path))
+      return failure(exit_code::kDriveError,
+                     "*** Error: NEITHER A TRANSFER FILE NOR A DATA DISKETTE IMAGE");
     platform::ImageDiskette drives({source_path, {}, {}, {}});
     DisketteParameters parameters;
     QuietProgress progress;
@@ -93,6 +112,7 @@ ExportResult export_ascii(const fs::path& source_path, const fs::path& output_pa
   AsciiWriter writer(sensors);
   EventChainReader chain(*source, area_offset, event_count);
   std::string text;
+  text.reserve(2 * kWriteChunk);
   ExportResult result;
   while (result.code == 0) {
     const ChainStep step = chain.next();
@@ -106,10 +126,14 @@ ExportResult export_ascii(const fs::path& source_path, const fs::path& output_pa
       result = failure(exit_code::kDriveError, "*** Error: DRIVE ERROR");
       break;
     }
-    text.clear();
     writer.write_event(chain.record(), text);
-    output.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (text.size() >= kWriteChunk) {
+      output.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
   }
+  // What was converted before a failure stays in the file.
+  output.write(text.data(), static_cast<std::streamsize>(text.size()));
   output.close();
   if (output.fail())
     return failure(exit_code::kCannotOpen,

@@ -3,7 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ascii/console_port.h"
+#include "platform/pseudo_terminal.h"
 
 namespace qvr::ascii::test {
 
@@ -208,8 +209,18 @@ class PtyProgram {
   PtyProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
              const std::filesystem::path& directory,
              const std::map<std::string, std::string>& environment) {
-    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    Result<platform::PseudoTerminal> pair = platform::PseudoTerminal::open({.raw = false});
+    if (!pair) {
+      ADD_FAILURE() << pair.error();
+      return;
+    }
+    pid_ = ::fork();
     if (pid_ == 0) {
+      // The device side becomes the child's controlling terminal and standard streams.
+      const int device = pair->device();
+      ::setsid();
+      (void)::ioctl(device, TIOCSCTTY, 0);
+      for (int fd = 0; fd <= 2; ++fd) ::dup2(device, fd);
       if (::chdir(directory.c_str()) != 0) ::_exit(126);
       for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
       std::vector<char*> argv;
@@ -222,6 +233,8 @@ class PtyProgram {
       ::_exit(127);
     }
     EXPECT_GT(pid_, 0);
+    pair->close_device();  // the end of the program is then the end of the output
+    pty_.emplace(std::move(*pair));
   }
   ~PtyProgram() {
     if (pid_ > 0 && !exited_) {
@@ -229,7 +242,6 @@ class PtyProgram {
       int status = 0;
       ::waitpid(pid_, &status, 0);
     }
-    if (master_ >= 0) ::close(master_);
   }
 
   // Waits (up to 10 s) until the screen shows text; false when it never does.
@@ -245,9 +257,7 @@ class PtyProgram {
     }
     return true;
   }
-  void type(std::string_view bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+  void type(std::string_view bytes) { ASSERT_TRUE(pty_ && pty_->write(bytes)); }
   // Reads until the program ends (up to 10 s); its exit code, or -1.
   int exit_code() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -271,16 +281,17 @@ class PtyProgram {
  private:
   // Reads what the program wrote within timeout_ms; false at its end or on a time-out.
   bool read_some(int timeout_ms) {
-    pollfd fd{master_, POLLIN, 0};
+    if (!pty_) return false;
+    pollfd fd{pty_->controller(), POLLIN, 0};
     if (::poll(&fd, 1, timeout_ms) <= 0) return false;
     char buffer[4096];
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    const ssize_t n = ::read(pty_->controller(), buffer, sizeof buffer);
     if (n <= 0) return false;
     screen.feed_ansi(std::string_view(buffer, static_cast<std::size_t>(n)));
     return true;
   }
 
-  int master_ = -1;
+  std::optional<platform::PseudoTerminal> pty_;
   pid_t pid_ = -1;
   bool exited_ = false;
 };

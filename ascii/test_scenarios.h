@@ -2,7 +2,6 @@
 // records the writer takes.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -128,23 +127,5 @@ inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
-
-// A fresh directory for one test, removed with it.
-class TempDirectory {
- public:
-  TempDirectory() {
-    // Short, so that the paths shown on the 80-column screens fit on one row.
-    static int made = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("qvra" + std::to_string(::getpid()) + "_" + std::to_string(++made));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDirectory() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace qvr::ascii::test

@@ -1,15 +1,23 @@
 // The ASCII export of the largest transfer file the analyzer can send (a data area of 458 700
 // bytes holding thousands of events), through the code of `qvrtool ascii`.
 //
-// Run: cmake --build build --target ascii_export_bench && build/bench/ascii_export_bench
-// Prints the best of several runs of the export into a file, a plain copy of the transfer file
-// for scale, the size of what was written, and the peak memory the first export added to the
-// process.
+// Run: cmake --build build --target ascii_export_bench qvrtool && build/bench/ascii_export_bench
+// Prints the figure with its target: the processor time of a whole `qvrtool ascii` run
+// against that of a plain copy of the file (`cp`), both as processes a user starts (median of
+// 15 runs each; the ratio's min and max pair the fastest and the slowest runs); then the
+// export inside this process against an in-process copy, the size of what was written, and
+// the peak memory the first export added to the process.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ascii/batch_export.h"
 #include "bench/bench_support.h"
@@ -114,6 +122,43 @@ std::vector<std::uint8_t> largest_transfer_file(std::size_t* events) {
   return bench::joined_bytes(header, area);
 }
 
+extern "C" char** environ;
+
+// Processor time (user + system) of one run of a program, in milliseconds; negative when it
+// could not be started or failed.
+double process_cpu_ms(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The sorted processor times of several runs.
+std::vector<double> process_cpu_runs(const std::vector<std::string>& command, int runs) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    const double t = process_cpu_ms(command);
+    if (t < 0) return {};
+    ms.push_back(t);
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms;
+}
+
 }  // namespace
 
 int main() {
@@ -143,6 +188,31 @@ int main() {
   });
   std::printf("transfer file: %ju bytes, %zu event records\n",
               static_cast<std::uintmax_t>(fs::file_size(source)), events);
+
+  // The figure: whole processes, as a user runs them.
+  bool met = false;
+  const fs::path qvrtool =
+      fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "qvrtool";
+  constexpr int kProcessRuns = 15;
+  const std::vector<double> tool = process_cpu_runs(
+      {qvrtool.string(), "ascii", source.string(), (root / "tool.asc").string()}, kProcessRuns);
+  const std::vector<double> copy =
+      process_cpu_runs({"cp", source.string(), (root / "COPY2.$$$").string()}, kProcessRuns);
+  if (tool.empty() || copy.empty()) {
+    std::printf("whole processes: could not run %s or cp (build qvrtool first)\n", qvrtool.c_str());
+  } else {
+    const std::size_t mid = tool.size() / 2;
+    std::printf("qvrtool ascii process: min %.2f, median %.2f, max %.2f ms of processor time\n",
+                tool.front(), tool[mid], tool.back());
+    std::printf("cp process:            min %.2f, median %.2f, max %.2f ms of processor time\n",
+                copy.front(), copy[mid], copy.back());
+    const double ratio = tool[mid] / copy[mid];
+    met = ratio < 20;
+    std::printf(
+        "ASCII export of a full memory vs a plain copy: min %.1f x, median %.1f x, max %.1f x "
+        "(target: under 20 x) %s\n",
+        tool.front() / copy.front(), ratio, tool.back() / copy.back(), met ? "met" : "MISSED");
+  }
   std::printf("ASCII file:    %ju bytes, %d blocks\n",
               static_cast<std::uintmax_t>(fs::file_size(output)), check.blocks);
   std::printf("export to the ASCII file: %8.3f ms\n", exported * 1e3);
@@ -154,5 +224,5 @@ int main() {
     std::printf("peak memory: not measured (/proc/self/clear_refs cannot be written)\n");
   }
   fs::remove_all(root);
-  return 0;
+  return met ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,10 +28,11 @@ double best_seconds(int runs, F f) {
   return best;
 }
 
-// The best and the median time of several runs, in milliseconds.
+// The best, the median and the worst time of several runs, in milliseconds.
 struct Times {
   double best_ms = 0;
   double median_ms = 0;
+  double worst_ms = 0;
 };
 
 template <typename F>
@@ -43,7 +45,16 @@ Times measure(int runs, F&& f) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   std::sort(ms.begin(), ms.end());
-  return {ms.front(), ms[ms.size() / 2]};
+  return {ms.front(), ms[ms.size() / 2], ms.back()};
+}
+
+// One line of a figure with a target: "name: min a, median b, max c unit (target: under t
+// unit) met" or "... MISSED". True when the median is under the target.
+inline bool report_figure(const char* name, const Times& t, double target, const char* unit) {
+  const bool met = t.median_ms < target;
+  std::printf("%s: min %.2f, median %.2f, max %.2f %s (target: under %g %s) %s\n", name, t.best_ms,
+              t.median_ms, t.worst_ms, unit, target, unit, met ? "met" : "MISSED");
+  return met;
 }
 
 // The process's peak resident size in KiB since it started.

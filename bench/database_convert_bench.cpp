@@ -135,8 +135,9 @@ int main() {
   std::printf("transfer file: %zu bytes, %zu event records, %zu index records\n", file.size(),
               events, check.location.index.records.size());
   std::printf("convert in memory:        %8.3f ms\n", in_memory * 1e3);
-  std::printf("convert to location files:%8.3f ms (free space asked after every record)\n",
-              to_disk * 1e3);
+  std::printf(
+      "convert to location files:%8.3f ms (one free-space check, 2 files + 1 directory synced)\n",
+      to_disk * 1e3);
   std::printf("copy of the transfer file:%8.3f ms\n", copy * 1e3);
   std::printf("ratio conversion / copy:  %8.2f (aim: under 5)\n", to_disk / copy);
   std::printf("peak memory added by the first conversion: %ld KiB (peak RSS %ld KiB)\n",

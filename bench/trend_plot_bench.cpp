@@ -4,8 +4,8 @@
 //
 // Run: cmake --build build --target trend_plot_bench && build/bench/trend_plot_bench
 // Prints the best and the median time of a full build of the cache through the driver's
-// client file, of a redraw of the whole location, and of a redraw of a window of one hour,
-// and the process's peak memory.
+// client file, the figure with its target (min, median and max of a redraw of the whole
+// location), the time of a redraw of a window of one hour, and the process's peak memory.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -105,9 +105,9 @@ int main() {
   state.choice = plots::PlotChoice::RmsImpulse;
   plots::TrendPlot plot(context, state);
   plot.start();
-  const bench::Times whole = bench::measure(20, [&] { plot.redraw(); });
-  std::printf("redraw, whole location:      best %8.2f ms  median %8.2f ms\n", whole.best_ms,
-              whole.median_ms);
+  const bench::Times whole = bench::measure(30, [&] { plot.redraw(); });
+  const bool met =
+      bench::report_figure("trend plot redraw of 32 000 dense records", whole, 16.0, "ms");
 
   plot.handle_key('Z');
   state.left_x = state.zoom.current().x_left + 20 * 360000.0;
@@ -119,5 +119,5 @@ int main() {
   std::printf("peak memory: %ld KB\n", bench::peak_rss_kilobytes());
   cache.close();
   fs::remove_all(dir);
-  return 0;
+  return met ? 0 : 1;
 }

@@ -2,7 +2,8 @@
 #
 # Builds every *.cpp of the current source directory (or DIR) that is not a test
 # (*_test.cpp) or a program entry (main.cpp) into the static library <lib>, and every
-# *_test.cpp into one GoogleTest executable <lib>_tests registered with CTest.
+# *_test.cpp into one GoogleTest executable <lib>_tests registered with CTest, linked with
+# the test kit (testkit/) and TEST_DEPS.
 # Adding a source file needs no edit here; re-running cmake picks it up.
 #
 # The Windows build: the files named after POSIX_ONLY (POSIX implementations and tests that
@@ -42,7 +43,8 @@ function(qvr_module)
   endif()
   if(test_sources)
     add_executable(${M_NAME}_tests ${test_sources})
-    target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME} ${M_TEST_DEPS} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME} ${M_TEST_DEPS} qvr_testkit
+                          GTest::gtest_main GTest::gmock)
     target_compile_definitions(${M_NAME}_tests PRIVATE
       QVR_SOURCE_DIR="${QVR_SOURCE_ROOT}" QVR_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${M_NAME}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

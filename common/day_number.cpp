@@ -1,5 +1,6 @@
 #include "common/day_number.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/basic_text.h"
@@ -9,7 +10,7 @@ namespace {
 
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-std::string two_digits(long value) {
+std::string two_digits(std::int64_t value) {
   value %= 100;
   if (value < 0) value += 100;
   std::string text = std::to_string(value);
@@ -25,13 +26,22 @@ int days_in_month(int month, int year) {
   return month == 2 && is_leap_year(year) ? 29 : kMonthDays[month - 1];
 }
 
-std::string date_text(std::int32_t program_day) {
-  // Whole years since 1980 by the quarter-day rule, then the day within that year.
-  auto years = static_cast<int>(std::trunc((program_day - 1) / 365.25));
-  long day_of_year = program_day - static_cast<long>(std::trunc(years * 365.25 + 0.75));
+std::string date_text(std::int64_t program_day) {
+  // Whole years since 1980 by the quarter-day rule, then the day within that year. Far
+  // outside the calendar (damaged data) the double arithmetic is no longer exact, but the
+  // text keeps its form and nothing overflows.
+  constexpr double kLongestYears = 1e15;
+  const double whole_years = std::trunc((static_cast<double>(program_day) - 1.0) / 365.25);
+  const auto years =
+      static_cast<std::int64_t>(std::clamp(whole_years, -kLongestYears, kLongestYears));
+  std::int64_t day_of_year =
+      program_day -
+      static_cast<std::int64_t>(std::trunc(static_cast<double>(years) * 365.25 + 0.75));
+  // The leap-year rule repeats every 400 years.
+  const int year_in_cycle = static_cast<int>(((years % 400) + 400) % 400) + 1980;
   int month = 1;
   while (month < 12) {
-    int length = days_in_month(month, 1980 + years);
+    int length = days_in_month(month, year_in_cycle);
     if (day_of_year <= length) break;
     day_of_year -= length;
     ++month;

@@ -13,7 +13,9 @@ namespace qvr {
 
 inline constexpr std::int32_t kAnalyzerToProgramDays = 2193;
 
-inline constexpr std::int32_t program_day_from_analyzer(std::int32_t analyzer_day) {
+// Day numbers from outside data (event records, remote replies, graph files) can be any
+// 32-bit value: the sum is taken in 64 bits, where it cannot overflow.
+inline constexpr std::int64_t program_day_from_analyzer(std::int64_t analyzer_day) {
   return analyzer_day + kAnalyzerToProgramDays;
 }
 
@@ -22,8 +24,8 @@ bool is_leap_year(int year);
 // Days in a month (1..12) of a four-digit year; 0 for a month out of range.
 int days_in_month(int month, int year);
 
-// "mm/dd/yy" of a program day number.
-std::string date_text(std::int32_t program_day);
+// "mm/dd/yy" of a program day number; any 64-bit value gives a text of that form.
+std::string date_text(std::int64_t program_day);
 
 // Program day number of a calendar date given with a four-digit year (1980 and later).
 std::int32_t day_number(int month, int day, int year);

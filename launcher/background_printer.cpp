@@ -14,8 +14,11 @@ bool BackgroundPrinter::queue_file(std::string name) {
 }
 
 void BackgroundPrinter::clear_queue() {
+  // A picture cut off here still ends its print job, so that the next one is a job of its own.
+  if (!new_job_) picture_end_pending_ = true;
   queue_.clear();
   reset_job();
+  end_job_when_sent();
 }
 
 PrintState BackgroundPrinter::state() const {
@@ -40,15 +43,14 @@ void BackgroundPrinter::drain_output() {
   if (output_index_ == output_.size()) {
     output_.clear();
     output_index_ = 0;
+    end_job_when_sent();
   }
-  end_picture_when_sent();
 }
 
-void BackgroundPrinter::end_picture_when_sent() {
-  if (picture_ended_ && waiting_output_bytes() == 0) {
-    picture_ended_ = false;
-    port_.end_of_picture();
-  }
+void BackgroundPrinter::end_job_when_sent() {
+  if (!picture_end_pending_ || waiting_output_bytes() > 0) return;
+  picture_end_pending_ = false;
+  port_.end_job();
 }
 
 void BackgroundPrinter::poll() {
@@ -56,7 +58,7 @@ void BackgroundPrinter::poll() {
     drain_output();
     return;
   }
-  if (queue_.empty()) return;
+  if (queue_.empty() || (new_job_ && held_)) return;
   if (new_job_ && !start_job()) return;
   if (input_index_ >= input_count_) {
     if (end_of_file_) {
@@ -127,10 +129,22 @@ void BackgroundPrinter::finish_job() {
   // A count byte at the very end of a damaged file has no data byte: it is dropped.
   pending_count_ = 0;
   band_printer_.finish_picture(*this);
-  picture_ended_ = true;
-  end_picture_when_sent();
   if (!queue_.empty()) queue_.pop_front();
   reset_job();
+  picture_end_pending_ = true;
+  end_job_when_sent();
+}
+
+void BackgroundPrinter::abandon_picture() {
+  if (new_job_) return;
+  const bool file_left = !end_of_file_;
+  band_printer_.abandon_picture(*this);
+  job_file_.reset();
+  if (file_left) std::remove(queue_.front().c_str());
+  queue_.pop_front();
+  reset_job();
+  picture_end_pending_ = true;
+  end_job_when_sent();
 }
 
 void BackgroundPrinter::reset_job() {

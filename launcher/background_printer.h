@@ -6,6 +6,9 @@
 // printer, or finish the job. A printer that never becomes ready leaves bytes waiting in the
 // buffer; the caller is never blocked.
 //
+// A picture is one print job: once the printer has taken its last byte (after the end-of-
+// picture sequence) the port is told, so that a spooler behind it prints it at once.
+//
 // A queued file is a PCX picture: its data start at byte 128, after the header. When its
 // last bytes have been read the file is closed and deleted (the print-the-screen service
 // queues temporary files). Files still queued when the program ends stay as they are.
@@ -50,6 +53,18 @@ class BackgroundPrinter final : public PrinterOutput {
   // One step of background printing; nothing at all when queue and buffer are both empty.
   void poll();
 
+  // True from the first byte of a picture until its last byte has been taken by the printer.
+  bool picture_under_way() const { return !new_job_ || picture_end_pending_; }
+  // Lets the picture under way finish but starts no further one (the program is ending;
+  // queued files stay queued and on disk). release_queue() lets printing go on again.
+  void hold_queue() { held_ = true; }
+  void release_queue() { held_ = false; }
+  // Gives up the picture under way: its remaining data are dropped, its file deleted, and
+  // the band printer ends the picture (the end-of-picture bytes follow the bytes waiting).
+  void abandon_picture();
+  // Blocks up to `seconds` until the printer can take a byte; true when it can.
+  bool wait_for_printer(double seconds) { return port_.wait_ready(seconds); }
+
   // PrinterOutput: straight to the printer when nothing waits and it is ready, else into
   // the output buffer. A byte the printer refuses is kept, never lost.
   void send(std::uint8_t byte) override;
@@ -67,8 +82,7 @@ class BackgroundPrinter final : public PrinterOutput {
   void take_run();
   void finish_job();
   void reset_job();
-  // Tells the port that a picture is complete once its last byte has left the buffer.
-  void end_picture_when_sent();
+  void end_job_when_sent();
 
   platform::PrinterPort& port_;
   BandPrinter& band_printer_;
@@ -87,8 +101,9 @@ class BackgroundPrinter final : public PrinterOutput {
   bool end_of_file_ = false;
   // A run's count byte that ended a block; its data byte is the first of the next block.
   int pending_count_ = 0;
-  // The current picture's last byte is in; the port hears of it when the buffer is empty.
-  bool picture_ended_ = false;
+  // The picture has ended; the port hears of it once the printer has taken its last byte.
+  bool picture_end_pending_ = false;
+  bool held_ = false;
 };
 
 }  // namespace qvr::launcher

@@ -138,4 +138,9 @@ void DescribedBandPrinter::finish_picture(PrinterOutput& out) {
   reset();
 }
 
+void DescribedBandPrinter::abandon_picture(PrinterOutput& out) {
+  send_bytes(job_.picture_end, out);
+  reset();
+}
+
 }  // namespace qvr::launcher

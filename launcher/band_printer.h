@@ -42,6 +42,10 @@ class BandPrinter {
   virtual void add_run(std::uint8_t byte, int count, PrinterOutput& out) = 0;
   // The picture is complete: print a partly filled band, then the end-of-picture bytes.
   virtual void finish_picture(PrinterOutput& out) = 0;
+  // The rest of the picture will not come: what has not been printed yet is dropped and the
+  // end-of-picture bytes are sent, so that the printer leaves its graphics mode. Called only
+  // between runs, when every band begun has been sent whole.
+  virtual void abandon_picture(PrinterOutput& out) = 0;
 };
 
 // The band builder for a printer description: raster lines (BANDHEIGHT 1) or 8-row bands,
@@ -67,6 +71,7 @@ class DescribedBandPrinter final : public BandPrinter {
   void start_picture(PrinterOutput& out) override;
   void add_run(std::uint8_t byte, int count, PrinterOutput& out) override;
   void finish_picture(PrinterOutput& out) override;
+  void abandon_picture(PrinterOutput& out) override;
 
  private:
   void add_byte(std::uint8_t byte, PrinterOutput& out);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "testkit/temp_directory.h"
+
 extern char** environ;
 
 namespace qvr::launcher {
@@ -36,11 +38,6 @@ TEST(MainApplicationCommand, SlashPdloadFollowedDirectlyByTheFirstArgument) {
 class LauncherRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("qvr_launch_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     fs::copy_file(fs::path(QVR_BINARY_DIR) / "bin" / "433qvr", dir_ / "433qvr");
     write_recorder(dir_ / "433main", 3);
     if (const char* comspec = std::getenv("COMSPEC")) saved_comspec_ = comspec;
@@ -52,7 +49,6 @@ class LauncherRunTest : public ::testing::Test {
     } else {
       ::unsetenv("COMSPEC");
     }
-    fs::remove_all(dir_);
   }
 
   void write_recorder(const fs::path& path, int exit_code) {
@@ -90,7 +86,8 @@ class LauncherRunTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  fs::path dir_;
+  testkit::TempDirectory temp_{"launch"};
+  fs::path dir_ = temp_.path();
   std::optional<std::string> saved_comspec_;
 };
 

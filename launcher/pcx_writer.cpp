@@ -102,6 +102,36 @@ void encode_pcx_line(std::span<const std::uint8_t> line, bool last_byte_alone,
   encode_runs(line.last(1), out);
 }
 
+PictureLine picture_line(const platform::DisplayAdapter& screen, PcxMode mode, int y) {
+  PictureLine planes;
+  for (int p = 0; p < kPlaneCount; ++p)
+    planes[static_cast<std::size_t>(p)] = plane_bytes(screen, p, y);
+
+  if (four_planes(mode)) {
+    if (mode == PcxMode::WhiteBackground) {
+      // Black (all four bits clear) and white (all four set) trade places, so that the
+      // background turns white and white writing black; every other colour stays.
+      for (std::size_t x = 0; x < kPcxBytesPerLine; ++x) {
+        const auto black =
+            static_cast<std::uint8_t>(~(planes[0][x] | planes[1][x] | planes[2][x] | planes[3][x]));
+        const auto white =
+            static_cast<std::uint8_t>(planes[0][x] & planes[1][x] & planes[2][x] & planes[3][x]);
+        for (auto& plane : planes)
+          plane[x] = static_cast<std::uint8_t>((plane[x] | black) & ~white);
+      }
+    }
+    return planes;
+  }
+  for (std::size_t x = 0; x < kPcxBytesPerLine; ++x) {
+    auto drawn =
+        static_cast<std::uint8_t>(planes[0][x] | planes[1][x] | planes[2][x] | planes[3][x]);
+    if (mode == PcxMode::BlackAndWhite) drawn = static_cast<std::uint8_t>(~drawn);
+    planes[0][x] = drawn;
+  }
+  for (std::size_t p = 1; p < planes.size(); ++p) planes[p].fill(0);
+  return planes;
+}
+
 std::vector<std::uint8_t> encode_screen_pcx(const platform::DisplayAdapter& screen, PcxMode mode) {
   const PcxGeometry g = pcx_geometry(screen.mode(), mode);
   const auto header = pcx_header(g);
@@ -109,32 +139,39 @@ std::vector<std::uint8_t> encode_screen_pcx(const platform::DisplayAdapter& scre
   out.reserve(out.size() + static_cast<std::size_t>(g.y_max + 1) * 4 * kPcxBytesPerLine / 4);
 
   for (int y = 0; y <= g.y_max; ++y) {
-    std::array<std::array<std::uint8_t, kPcxBytesPerLine>, kPlaneCount> planes;
-    for (int p = 0; p < kPlaneCount; ++p)
-      planes[static_cast<std::size_t>(p)] = plane_bytes(screen, p, y);
-
+    const PictureLine planes = picture_line(screen, mode, y);
     if (g.planes == 4) {
-      if (mode == PcxMode::WhiteBackground) {
-        for (int i = 0; i < kPcxBytesPerLine; ++i) {
-          const auto x = static_cast<std::size_t>(i);
-          const auto black = static_cast<std::uint8_t>(
-              ~(planes[0][x] | planes[1][x] | planes[2][x] | planes[3][x]));
-          for (auto& plane : planes) plane[x] |= black;
-        }
-      }
       for (const auto& plane : planes) encode_pcx_line(plane, true, out);
-      continue;
+    } else {
+      encode_pcx_line(planes[0], false, out);
     }
-    std::array<std::uint8_t, kPcxBytesPerLine> line{};
-    for (std::size_t x = 0; x < line.size(); ++x) {
-      auto drawn =
-          static_cast<std::uint8_t>(planes[0][x] | planes[1][x] | planes[2][x] | planes[3][x]);
-      if (mode == PcxMode::BlackAndWhite) drawn = static_cast<std::uint8_t>(~drawn);
-      line[x] = drawn;
-    }
-    encode_pcx_line(line, false, out);
   }
   return out;
+}
+
+std::vector<std::uint32_t> picture_pixels(const platform::DisplayAdapter& screen, PcxMode mode) {
+  const PcxGeometry g = pcx_geometry(screen.mode(), mode);
+  const auto colour = [](int index) {
+    const auto at = static_cast<std::size_t>(index) * 3;
+    return static_cast<std::uint32_t>(kPcxPalette[at]) << 16 |
+           static_cast<std::uint32_t>(kPcxPalette[at + 1]) << 8 | kPcxPalette[at + 2];
+  };
+  constexpr int kWhite = 15;
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(g.y_max + 1) * platform::kScreenWidth);
+  for (int y = 0; y <= g.y_max; ++y) {
+    const PictureLine planes = picture_line(screen, mode, y);
+    for (int x = 0; x < platform::kScreenWidth; ++x) {
+      const auto byte = static_cast<std::size_t>(x / 8);
+      const int bit = 7 - x % 8;
+      int index = 0;
+      for (int p = 0; p < g.planes; ++p)
+        index |= ((planes[static_cast<std::size_t>(p)][byte] >> bit) & 1) << p;
+      // A one-plane picture is a bitmap: a set bit is white.
+      pixels.push_back(colour(g.planes == 1 ? index * kWhite : index));
+    }
+  }
+  return pixels;
 }
 
 bool save_screen_pcx(const std::filesystem::path& path, const platform::DisplayAdapter& screen,

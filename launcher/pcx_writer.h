@@ -25,7 +25,7 @@ namespace qvr::launcher {
 enum class PcxMode {
   Print,            // four planes as on screen, for the printer
   FourPlanes,       // the same, saved for the user
-  WhiteBackground,  // four planes with every black pixel turned into colour 15
+  WhiteBackground,  // four planes with black (0) and white (15) swapped
   OnePlane,         // one plane: any colour but 0 is a set bit
   BlackAndWhite,    // one plane inverted: drawn pixels black (0) on white (1)
 };
@@ -55,6 +55,16 @@ std::array<std::uint8_t, kPcxHeaderBytes> pcx_header(const PcxGeometry& geometry
 // `last_byte_alone` the 80th byte forms a run of its own.
 void encode_pcx_line(std::span<const std::uint8_t> line, bool last_byte_alone,
                      std::vector<std::uint8_t>& out);
+
+// The four plane lines of scan line y as the picture of this mode holds them (one-plane
+// modes: the line in plane 0, the others zero).
+using PictureLine = std::array<std::array<std::uint8_t, kPcxBytesPerLine>, platform::kPlaneCount>;
+PictureLine picture_line(const platform::DisplayAdapter& screen, PcxMode mode, int y);
+
+// The picture of this mode as colours (0x00RRGGBB, 640 a line, one line a scan line of the
+// picture): four-plane pictures in the palette of the header, one-plane pictures black and
+// white.
+std::vector<std::uint32_t> picture_pixels(const platform::DisplayAdapter& screen, PcxMode mode);
 
 // The whole file (header and data) of the screen in this mode.
 std::vector<std::uint8_t> encode_screen_pcx(const platform::DisplayAdapter& screen, PcxMode mode);

@@ -10,6 +10,7 @@
 #include "launcher/pcx_writer_test_decoder.h"
 #include "platform/painter.h"
 #include "platform/png_writer.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::launcher {
 namespace {
@@ -136,30 +137,58 @@ TEST(PcxWriter, PlanesComeBackForEveryMode) {
     EXPECT_EQ(decoded->width, 640);
     EXPECT_EQ(decoded->height, 337);
     EXPECT_EQ(decoded->runs_across_lines, 0);
+    const std::vector<std::uint32_t> pixels = picture_pixels(screen, c.mode);
+    ASSERT_EQ(pixels.size(), 640u * 337u);
     int wrong = 0;
+    int wrong_pixels = 0;
     for (int y = 0; y < 337; ++y) {
       for (int x = 0; x < 640; ++x) {
         const int colour = screen.pixel(x, y);
         int expected = colour;
         if (c.mode == PcxMode::WhiteBackground && colour == 0) expected = 15;
+        if (c.mode == PcxMode::WhiteBackground && colour == 15) expected = 0;
         if (c.mode == PcxMode::OnePlane) expected = colour != 0;
         if (c.mode == PcxMode::BlackAndWhite) expected = colour == 0;
         if (decoded->pixel(x, y) != expected) ++wrong;
+        // The PNG beside a saved picture shows the same: its palette colour, or a bitmap.
+        const int shown = c.planes == 1 ? decoded->pixel(x, y) * 15 : decoded->pixel(x, y);
+        const auto at = static_cast<std::size_t>(shown) * 3;
+        const std::uint32_t rgb = static_cast<std::uint32_t>(kPcxPalette[at]) << 16 |
+                                  static_cast<std::uint32_t>(kPcxPalette[at + 1]) << 8 |
+                                  kPcxPalette[at + 2];
+        if (pixels[static_cast<std::size_t>(y * 640 + x)] != rgb) ++wrong_pixels;
       }
     }
     EXPECT_EQ(wrong, 0) << static_cast<int>(c.mode);
+    EXPECT_EQ(wrong_pixels, 0) << static_cast<int>(c.mode);
   }
   EXPECT_EQ(screen.planes(), before);  // the screen is only read
 }
 
+// On the white page of the colour picture, the displays' white writing (event header, scale
+// line, descriptions) must not vanish: black and white trade places, other colours stay.
+TEST(PcxWriter, WhiteTextOnBlackComesOutBlackOnWhiteInTheColourPicture) {
+  DisplayAdapter screen;
+  screen.set_mode(platform::VideoMode::Graphics);
+  Painter painter(screen);
+  painter.text(3, 1, "\xDB\xDB Event header", 15);  // two full blocks, then letters
+  painter.text(4, 1, "\xDB\xDB Scale", 11);
+  const auto decoded = testing::decode_pcx(encode_screen_pcx(screen, PcxMode::WhiteBackground));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->pixel(4, 2 * 14 + 7), 0) << "white block";
+  EXPECT_EQ(decoded->pixel(4, 3 * 14 + 7), 11) << "cyan block";
+  EXPECT_EQ(decoded->pixel(300, 100), 15) << "background";
+  int text_pixels = 0;
+  for (int x = 24; x < 24 + 12 * 8; ++x) {
+    for (int y = 28; y < 42; ++y) text_pixels += decoded->pixel(x, y) == 0;
+  }
+  EXPECT_GT(text_pixels, 100) << "the letters are black";
+}
+
 class PcxFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qvrpcx" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testkit::TempDirectory temp_{"pcx"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(PcxFile, SavedFileMatchesTheEncodingAndMakesAPicture) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/temp_directory.h"
+
 namespace qvr::launcher {
 namespace {
 
@@ -110,16 +112,12 @@ TEST(PrinterDescription, DescriptionTextAndLineLimits) {
 
 class PrinterDescriptionFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qvrpdf" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   fs::path write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name, std::ios::binary) << text;
     return dir_ / name;
   }
-  fs::path dir_;
+  testkit::TempDirectory temp_{"pdf"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(PrinterDescriptionFile, LoadResetsFirstAndReportsAMissingFile) {
@@ -155,19 +153,6 @@ TEST_F(PrinterDescriptionFile, DamagedFilesGiveDefaultsOrWhatTheyHold) {
   ASSERT_EQ(load_printer_description(write("L.PDF", std::string(5000, 'Z') + "\nINIT=5"), d),
             DescriptionLoad::Loaded);
   EXPECT_EQ(d.init, Bytes{5});
-}
-
-TEST(PrinterDescriptionSamples, EverySampleFileLoads) {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator(fs::path(QVR_SOURCE_DIR) / "launcher" / "pdf")) {
-    PrinterDescription d;
-    ASSERT_EQ(load_printer_description(entry.path(), d), DescriptionLoad::Loaded) << entry.path();
-    EXPECT_NE(d.description, "Unnamed") << entry.path();
-    EXPECT_FALSE(d.init.empty()) << entry.path();
-    EXPECT_FALSE(d.band_begin.empty()) << entry.path();
-    ++count;
-  }
-  EXPECT_GT(count, 0);
 }
 
 }  // namespace

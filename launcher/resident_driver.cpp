@@ -1,7 +1,10 @@
 #include "launcher/resident_driver.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+
+#include "platform/png_writer.h"
 
 namespace qvr::launcher {
 namespace {
@@ -108,7 +111,19 @@ std::uint16_t ResidentDriver::screen_picture(const Registers& registers) {
   }
   const std::string name = file_name_at(registers.es_di);
   if (screen_ == nullptr || !save_screen_pcx(name, *screen_, mode)) return kPictureNotWritten;
+  save_png_beside(name, mode);
   return registers.ax;
+}
+
+void ResidentDriver::save_png_beside(const std::string& pcx_name, PcxMode mode) const {
+  // The same picture for today's documents; the PCX result stands whatever happens here.
+  const std::vector<std::uint32_t> pixels = picture_pixels(*screen_, mode);
+  const int lines = static_cast<int>(pixels.size() / platform::kScreenWidth);
+  (void)platform::write_png(png_name_for(pcx_name), pixels, platform::kScreenWidth, lines);
+}
+
+std::string png_name_for(const std::string& pcx_name) {
+  return std::filesystem::path(pcx_name).replace_extension(".PNG").string();
 }
 
 std::uint16_t ResidentDriver::print_screen() {

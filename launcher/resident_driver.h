@@ -11,7 +11,9 @@
 //                 (n the queue length) and queued            the queue was full, 2 not written
 //   06xxh, other even AL                                      unchanged, nothing done
 //   06xxh AL bit 0 = 1: save the screen as PCX named at ES:DI; AX unchanged, 2 not written;
-//                 BL 0 black and white, 1 four planes, 2 colour on white; BL > 2: nothing
+//                 BL 0 black and white, 1 four planes, 2 colour on white; BL > 2: nothing.
+//                 The same picture is also written as a PNG file beside it (NAME.PNG),
+//                 for documents; the print pictures ~TMPn.PCX get none
 //   07xxh         load the printer description named at ES:DI   0 loaded, 1 not opened
 //   20xxh         open the client file named at ES:DI       0 opened (created if missing), 1
 //   21xxh         close the client file                     0 closed, 1 failure
@@ -29,6 +31,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "launcher/background_printer.h"
 #include "launcher/band_printer.h"
@@ -57,6 +60,8 @@ class ResidentDriver {
   std::uint16_t call(Registers& registers);
 
   const BackgroundPrinter& background_printer() const { return printer_; }
+  // For the program's end: finishing or giving up the picture under way.
+  BackgroundPrinter& background_printer() { return printer_; }
   const PrinterDescription& printer_description() const { return description_; }
 
   // The screen the picture services capture; it must outlive the driver or be set back to
@@ -68,6 +73,7 @@ class ResidentDriver {
   std::uint16_t printer_status() const;
   std::uint16_t screen_picture(const Registers& registers);
   std::uint16_t print_screen();
+  void save_png_beside(const std::string& pcx_name, PcxMode mode) const;
   std::uint16_t load_printer_description(const Registers& registers);
   std::uint16_t open_client_file(const Registers& registers);
   std::uint16_t write_client_file(const Registers& registers);
@@ -80,6 +86,9 @@ class ResidentDriver {
   BackgroundPrinter printer_;
   ClientFile client_file_;
 };
+
+// The PNG picture written beside a saved PCX picture: the same name with ".PNG".
+std::string png_name_for(const std::string& pcx_name);
 
 // The driver as 433MAIN sees it. Installing replaces any driver installed before; removing
 // destroys it (its client file is closed, files still queued stay on disk).

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/temp_directory.h"
+
 namespace qvr::launcher {
 namespace {
 
@@ -32,21 +34,15 @@ class EchoBandPrinter final : public BandPrinter {
     events.push_back("finish");
     out.send(0x0C);
   }
+  void abandon_picture(PrinterOutput& out) override {
+    events.push_back("abandon");
+    out.send(0x0C);
+  }
   std::vector<std::string> events;
 };
 
 class DriverTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Short: the driver takes file names of at most 80 characters.
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("qvrd" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::uint16_t call(std::uint16_t ax, std::string_view name = {}) {
     std::vector<std::uint8_t> text = zero_terminated(name);
     Registers registers{ax, 0, 0, 0, text};
@@ -76,7 +72,8 @@ class DriverTest : public ::testing::Test {
     ASSERT_EQ(driver_.background_printer().state(), PrintState::Idle);
   }
 
-  fs::path dir_;
+  testkit::TempDirectory temp_{"drv"};  // short: the driver takes names of 80 characters
+  fs::path dir_ = temp_.path();
   platform::RecordingPrinterPort port_;
   EchoBandPrinter bands_;
   ResidentDriver driver_{port_, bands_};
@@ -179,25 +176,9 @@ TEST_F(DriverTest, BusyPrinterKeepsBytesWaitingAndStatusTwoWinsOverOne) {
   print_everything();
   EXPECT_EQ(port_.bytes(), (std::vector<std::uint8_t>{0x1B, 0x41, 0x41, 0x41, 0x41, 0x41, 0x0C,
                                                       0x1B, 0x42, 0x0C}));
-  EXPECT_EQ(port_.picture_ends(), (std::vector<std::size_t>{7, 10}));
   EXPECT_FALSE(fs::exists(first));
   EXPECT_FALSE(fs::exists(second));
   EXPECT_EQ(call(0x0400), 0);
-}
-
-// A spooler makes one print job of each picture: the port hears of the end only once the
-// picture's last byte has left the buffer.
-TEST_F(DriverTest, APictureEndsAtThePortOnlyAfterItsLastByte) {
-  ASSERT_EQ(call(0x0000, picture("~TMP0.PCX", {0x42})), 0);
-  call(kPoll);  // starts the job and sends its one run
-  ASSERT_EQ(bands_.events, (std::vector<std::string>{"start", "66x1"}));
-  port_.set_ready(false);
-  for (int i = 0; i < 5; ++i) call(kPoll);
-  EXPECT_EQ(bands_.events.back(), "finish");
-  EXPECT_TRUE(port_.picture_ends().empty()) << "the closing byte still waits";
-  port_.set_ready(true);
-  print_everything();
-  EXPECT_EQ(port_.picture_ends(), (std::vector<std::size_t>{3}));
 }
 
 TEST_F(DriverTest, MissingTinyAndDamagedPicturesDoNotStallTheQueue) {
@@ -290,10 +271,6 @@ TEST_F(DriverTest, ClientFileRefusesBadRequests) {
 class ScreenServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("qvrs" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-    fs::create_directories(dir_);
     previous_ = fs::current_path();
     fs::current_path(dir_);
     screen_.set_mode(platform::VideoMode::Graphics);
@@ -301,10 +278,7 @@ class ScreenServicesTest : public ::testing::Test {
     screen_.write_row(100, 0, 639, 12);
     driver_.set_screen(&screen_);
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
   std::uint16_t call(std::uint16_t ax, std::string_view name = {}, std::uint16_t bx = 0) {
     std::vector<std::uint8_t> text = zero_terminated(name);
     Registers registers{ax, bx, 0, 0, text};
@@ -341,7 +315,8 @@ class ScreenServicesTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  testkit::TempDirectory temp_{"scr"};
+  fs::path dir_ = temp_.path();
   fs::path previous_;
   platform::DisplayAdapter screen_;
   platform::RecordingPrinterPort port_;

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "common/result.h"
-#include "platform/command_interpreter.h"
+#include "platform/child_process.h"
 
 namespace qvr::pixconv {
 namespace {
@@ -63,7 +63,7 @@ ConversionOutcome convert_pictures(const fs::path& converter, std::span<const Pi
 
     const std::optional<FileStamp> before = stamp_of(picture.pix_name);
     const platform::Invocation invocation{converter, converter_arguments(picture, first)};
-    const Result<int> ran = platform::run_invocation(invocation);
+    const Result<int> ran = platform::run_child(invocation);
     if (!ran) err << "PIXCONV: " << ran.error() << '\n';
 
     if (!was_written(before, stamp_of(picture.pix_name))) {

@@ -13,6 +13,7 @@
 
 #include "pixconv/converter_search.h"
 #include "pixconv/picture_files.h"
+#include "testkit/temp_directory.h"
 
 extern char** environ;
 
@@ -38,11 +39,6 @@ TEST(PackageCommand, EachArgumentFollowsABlank) {
 class PixconvTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() /
-            ("qvr_pixconv_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(root_);
-    work_ = root_ / "work";
     fs::create_directories(work_);
     saved_directory_ = fs::current_path();
     fs::current_path(work_);
@@ -52,7 +48,6 @@ class PixconvTest : public ::testing::Test {
   void TearDown() override {
     fs::current_path(saved_directory_);
     if (saved_comspec_) ::setenv("COMSPEC", saved_comspec_->c_str(), 1);
-    fs::remove_all(root_);
   }
 
   static void write(const fs::path& path, const std::string& text) {
@@ -103,8 +98,9 @@ class PixconvTest : public ::testing::Test {
     return platform::CommandInterpreter(settings);
   }
 
-  fs::path root_;
-  fs::path work_;
+  testkit::TempDirectory temp_{"pixconv"};
+  fs::path root_ = temp_.path();
+  fs::path work_ = root_ / "work";
   fs::path saved_directory_;
   std::optional<std::string> saved_comspec_;
 };

@@ -75,52 +75,67 @@ constexpr std::array<Arms, 0xDA - 0xB3 + 1> kBoxArms = {{
 constexpr int kCentreRow = 6;
 constexpr int kCentreColumn = 3;
 
-void vertical(Glyph& g, int from_row, int to_row, int weight) {
-  const std::uint8_t bits = weight == 2 ? 0x28 : 0x10;  // columns 2 and 4, or column 3
-  for (int r = from_row; r <= to_row; ++r) g[static_cast<std::size_t>(r)] |= bits;
+// Every glyph below is built row by row over the whole cell, each row's bits a function of
+// the row number: no write goes through a computed range of rows, which GCC's optimiser
+// (at -O3) took for a write past the cell.
+
+// The pixels from_column to to_column (0 the leftmost) of one row.
+constexpr std::uint8_t span(int from_column, int to_column) {
+  return static_cast<std::uint8_t>((0xFF >> from_column) & (0xFF << (7 - to_column)));
 }
 
-void horizontal(Glyph& g, int from_column, int to_column, int weight) {
+// One row of a box-drawing glyph. A single line runs through the centre row or column; a
+// double line runs one pixel either side of it, and a double arm reaches one pixel past the
+// centre so that it joins the other arms.
+std::uint8_t box_row(const Arms& arms, int row) {
   std::uint8_t bits = 0;
-  for (int c = from_column; c <= to_column; ++c)
-    bits = static_cast<std::uint8_t>(bits | (0x80 >> c));
-  if (weight == 2) {
-    g[kCentreRow - 1] |= bits;
-    g[kCentreRow + 1] |= bits;
-  } else {
-    g[kCentreRow] |= bits;
-  }
+  auto add = [&bits](std::uint8_t more) { bits = static_cast<std::uint8_t>(bits | more); };
+  auto vertical_bits = [](int weight) -> std::uint8_t {
+    return weight == 2 ? 0x28 : 0x10;  // columns 2 and 4, or column 3
+  };
+  auto on_horizontal = [row](int weight) {
+    return weight == 2 ? (row == kCentreRow - 1 || row == kCentreRow + 1) : row == kCentreRow;
+  };
+  if (arms.up && row <= (arms.up == 2 ? kCentreRow + 1 : kCentreRow)) add(vertical_bits(arms.up));
+  if (arms.down && row >= (arms.down == 2 ? kCentreRow - 1 : kCentreRow))
+    add(vertical_bits(arms.down));
+  if (arms.left && on_horizontal(arms.left))
+    add(span(0, arms.left == 2 ? kCentreColumn + 1 : kCentreColumn));
+  if (arms.right && on_horizontal(arms.right))
+    add(span(arms.right == 2 ? kCentreColumn - 1 : kCentreColumn, 7));
+  return bits;
 }
 
 Glyph box_glyph(const Arms& arms) {
   Glyph g{};
-  if (arms.up) vertical(g, 0, arms.up == 2 ? kCentreRow + 1 : kCentreRow, arms.up);
-  if (arms.down)
-    vertical(g, arms.down == 2 ? kCentreRow - 1 : kCentreRow, kGlyphHeight - 1, arms.down);
-  if (arms.left) horizontal(g, 0, arms.left == 2 ? kCentreColumn + 1 : kCentreColumn, arms.left);
-  if (arms.right) horizontal(g, arms.right == 2 ? kCentreColumn - 1 : kCentreColumn, 7, arms.right);
+  for (std::size_t r = 0; r < g.size(); ++r) g[r] = box_row(arms, static_cast<int>(r));
   return g;
 }
 
+// The given rows from first_row down; the other rows blank.
 Glyph rows(int first_row, std::initializer_list<std::uint8_t> values) {
   Glyph g{};
-  int r = first_row;
-  for (std::uint8_t v : values) {
-    if (r >= 0 && r < kGlyphHeight) g[static_cast<std::size_t>(r)] = v;
-    ++r;
+  const int count = static_cast<int>(values.size());
+  for (std::size_t r = 0; r < g.size(); ++r) {
+    const int index = static_cast<int>(r) - first_row;
+    if (index >= 0 && index < count) g[r] = values.begin()[index];
   }
   return g;
 }
 
 Glyph alternating(std::uint8_t even, std::uint8_t odd) {
   Glyph g{};
-  for (int r = 0; r < kGlyphHeight; ++r) g[static_cast<std::size_t>(r)] = (r % 2) ? odd : even;
+  for (std::size_t r = 0; r < g.size(); ++r) g[r] = (r % 2) ? odd : even;
   return g;
 }
 
+// Rows first_row to last_row filled with bits; the other rows blank.
 Glyph band(int first_row, int last_row, std::uint8_t bits) {
   Glyph g{};
-  for (int r = first_row; r <= last_row; ++r) g[static_cast<std::size_t>(r)] = bits;
+  for (std::size_t r = 0; r < g.size(); ++r) {
+    const int row = static_cast<int>(r);
+    g[r] = (row >= first_row && row <= last_row) ? bits : 0;
+  }
   return g;
 }
 

@@ -1,8 +1,10 @@
 #include "platform/command_interpreter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <system_error>
 
+#include "platform/native_file.h"
 #include "platform/program_search.h"
 
 namespace qvr::platform {
@@ -13,6 +15,15 @@ namespace fs = std::filesystem;
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
+
+InterpreterSettings InterpreterSettings::from_environment() {
+  InterpreterSettings settings;
+  if (const char* comspec = std::getenv("COMSPEC")) settings.comspec = comspec;
+  if (const char* path = std::getenv("PATH")) settings.search_path = path;
+  const fs::path self = running_program();
+  if (!self.empty()) settings.program_directory = self.parent_path();
+  return settings;
+}
 
 std::vector<std::string> split_words(std::string_view text) {
   std::vector<std::string> words;
@@ -85,13 +96,15 @@ Result<Invocation> CommandInterpreter::plan(std::string_view command_text) const
 Result<int> CommandInterpreter::run(std::string_view command_text) const {
   Result<Invocation> invocation = plan(command_text);
   if (!invocation) return make_error(invocation.error());
-  return run_invocation(*invocation);
+  return run_child(*invocation);
 }
 
 bool CommandInterpreter::run_discarding_output(std::string_view command_text) const {
   Result<Invocation> invocation = plan(command_text);
   if (!invocation) return false;
-  return run_invocation(*invocation, ChildOutput::Discard).ok();
+  ChildOptions options;
+  options.output = ChildOutput::Discard;
+  return run_child(*invocation, options).ok();
 }
 
 }  // namespace qvr::platform

@@ -9,31 +9,19 @@
 // line is passed to it as ONE argument, exactly as a DOS program receives its command tail.
 // So "433MAIN /PDLOAD/B; touch x" runs only 433main, with the argument "/PDLOAD/B; touch x".
 //
-// The child is started with posix_spawn and waited for with waitpid: no polling.
+// Programs are started and waited for through the child-process service (no polling).
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/result.h"
+#include "platform/child_process.h"
 
 namespace qvr::platform {
-
-// A program and its arguments, ready to be started without any further interpretation.
-struct Invocation {
-  std::filesystem::path program;       // the file that is executed
-  std::vector<std::string> arguments;  // argv[1] onwards
-};
-
-// Where the child's standard output and standard error go.
-enum class ChildOutput {
-  Inherit,  // the launcher's own
-  Discard,  // /dev/null
-};
 
 struct InterpreterSettings {
   // The value of COMSPEC; empty means unset (the package's own interpreter is used).
@@ -46,41 +34,13 @@ struct InterpreterSettings {
   // current directory.
   std::filesystem::path working_directory;
 
-  // COMSPEC and PATH from the environment, the program directory from /proc/self/exe.
+  // COMSPEC and PATH from the environment, the program directory from the running program.
   static InterpreterSettings from_environment();
-};
-
-// A child that is still running, with the writing end of a pipe to its standard input.
-// The destructor closes the pipe and waits for the child, so none is left behind.
-class ChildWithInput {
- public:
-  ChildWithInput(int pid, int input_fd) : pid_(pid), input_fd_(input_fd) {}
-  ChildWithInput(const ChildWithInput&) = delete;
-  ChildWithInput& operator=(const ChildWithInput&) = delete;
-  ~ChildWithInput();
-
-  int pid() const { return pid_; }
-  // Non-blocking descriptor of the child's standard input.
-  int input_fd() const { return input_fd_; }
-  // Closes the input and waits for the child; its exit code (128 + signal when killed).
-  int finish();
-
- private:
-  int pid_;
-  int input_fd_;
-  std::optional<int> exit_code_;
 };
 
 // Splits a text into words at blanks and tabs; a double-quoted part keeps its blanks and
 // loses its quotes. Used for command lines that are written in settings.
 std::vector<std::string> split_words(std::string_view text);
-
-// Starts the invocation and waits for it; the child's exit code, 128 + signal number when it
-// was killed, or an error when it could not be started.
-Result<int> run_invocation(const Invocation& invocation, ChildOutput output = ChildOutput::Inherit);
-
-// Starts the invocation with a pipe to its standard input (its standard output discarded).
-Result<std::unique_ptr<ChildWithInput>> start_with_input(const Invocation& invocation);
 
 class CommandInterpreter {
  public:
@@ -92,7 +52,7 @@ class CommandInterpreter {
   // command is empty or its program (or COMSPEC) cannot be found.
   Result<Invocation> plan(std::string_view command_text) const;
 
-  // Runs the command and waits for it; the exit code as run_invocation gives it.
+  // Runs the command and waits for it; its exit code as ChildProcess::wait gives it.
   Result<int> run(std::string_view command_text) const;
 
   // Runs the command with its output thrown away, for commands whose outcome does not

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "testkit/temp_directory.h"
+
 namespace qvr::platform {
 namespace {
 
@@ -16,14 +18,7 @@ namespace fs = std::filesystem;
 // into argv.txt beside it, so a test sees exactly what a child received.
 class InterpreterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("qvr_interp_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "bin");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(dir_ / "bin"); }
 
   fs::path make_recorder(const fs::path& path) {
     write_script(path, "#!/bin/sh\n: > \"" + (dir_ / "argv.txt").string() +
@@ -52,7 +47,8 @@ class InterpreterTest : public ::testing::Test {
     return s;
   }
 
-  fs::path dir_;
+  testkit::TempDirectory temp_{"interp"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(InterpreterTest, OwnInterpreterPassesTheTailAsOneArgumentAndRunsNothingElse) {

@@ -74,6 +74,10 @@ class Console {
   std::optional<InputEvent> wait_event(double timeout_seconds) {
     return pump_->next_event(timeout_seconds);
   }
+  // The same wait joined with a serial device: it also ends when the line has input.
+  std::optional<InputEvent> wait_event(double timeout_seconds, const LineWatch& line) {
+    return pump_->next_event(timeout_seconds, &line);
+  }
   int read_key() { return reader_->read_key(); }
   int wait_for_key(double seconds) { return reader_->wait_for_key(seconds); }
   void delay(double seconds) { reader_->delay(seconds); }

@@ -190,6 +190,17 @@ int ImdDiskImage::read(const SectorRequest& request, std::span<std::uint8_t> out
   return drive_status::kOk;
 }
 
+bool could_be_disk_image(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string head(4, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  if (in && head == "IMD ") return true;  // the ImageDisk signature
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return !error && size >= kFlatCylinderBytes;
+}
+
 Result<std::unique_ptr<DiskImage>> disk_image_from_bytes(std::vector<std::uint8_t> bytes) {
   if (looks_like_imd(bytes)) {
     auto imd = ImdDiskImage::parse(bytes);

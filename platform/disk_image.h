@@ -121,6 +121,11 @@ class ImdDiskImage final : public DiskImage {
 // True when the bytes start with the ImageDisk signature "IMD ".
 bool looks_like_imd(std::span<const std::uint8_t> file);
 
+// Whether the file at path can stand for a diskette at all: an ImageDisk file (by its
+// signature) or a flat image that holds at least cylinder 0. A shorter file of anything else
+// is no disk image, whatever a drive would report reading it.
+bool could_be_disk_image(const std::filesystem::path& path);
+
 // Opens an image file of either kind (ImageDisk by its signature, else flat). Fails with a
 // message when the file cannot be read or the ImageDisk file is damaged.
 Result<std::unique_ptr<DiskImage>> load_disk_image(const std::filesystem::path& path);

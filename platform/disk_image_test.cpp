@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/diskette.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::platform {
 namespace {
@@ -229,19 +230,13 @@ TEST(ImdDiskImage, DamagedFilesFailWithAMessage) {
 
 class DisketteTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qvr_diskette_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void write(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
   }
-  std::filesystem::path dir_;
+  testkit::TempDirectory temp_{"diskette"};
+  std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(DisketteTest, DrivesFollowTheirSettingsAndReportPcStatuses) {

@@ -98,6 +98,42 @@ void DisplayAdapter::write_row(int y, int x1, int x2, int colour, RasterOp op) {
   ++generation_;
 }
 
+void DisplayAdapter::write_column(int x, int y1, int y2, int colour, RasterOp op) {
+  if (x < 0 || x >= kScreenWidth) return;
+  if (y1 > y2) std::swap(y1, y2);
+  y1 = std::max(y1, 0);
+  y2 = std::min(y2, kScreenHeight - 1);
+  if (y1 > y2) return;
+  const auto mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
+  const int byte = x >> 3;
+  for (int plane = 0; plane < kPlaneCount; ++plane) {
+    const bool bit = (colour >> plane) & 1;
+    // Planes untouched by the operation: Xor and Or change nothing for a clear bit, And
+    // nothing for a set one.
+    if ((op == RasterOp::Xor || op == RasterOp::Or) && !bit) continue;
+    if (op == RasterOp::And && bit) continue;
+    std::uint8_t* cell = &planes_[offset(plane, y1, byte)];
+    for (int y = y1; y <= y2; ++y, cell += kPlaneBytesPerLine) {
+      switch (op) {
+        case RasterOp::Set:
+          *cell = bit ? static_cast<std::uint8_t>(*cell | mask)
+                      : static_cast<std::uint8_t>(*cell & ~mask);
+          break;
+        case RasterOp::Xor:
+          *cell ^= mask;
+          break;
+        case RasterOp::And:
+          *cell = static_cast<std::uint8_t>(*cell & ~mask);
+          break;
+        case RasterOp::Or:
+          *cell |= mask;
+          break;
+      }
+    }
+  }
+  ++generation_;
+}
+
 void DisplayAdapter::clear_graphics(int colour) {
   for (int plane = 0; plane < kPlaneCount; ++plane) {
     const std::uint8_t value = ((colour >> plane) & 1) ? 0xFF : 0x00;

@@ -64,6 +64,8 @@ class DisplayAdapter {
   void write_pixel(int x, int y, int colour, RasterOp op = RasterOp::Set);
   // Writes pixels x1..x2 (inclusive, either order) of line y, cut to the screen.
   void write_row(int y, int x1, int x2, int colour, RasterOp op = RasterOp::Set);
+  // Writes pixels y1..y2 (inclusive, either order) of column x, cut to the screen.
+  void write_column(int x, int y1, int y2, int colour, RasterOp op = RasterOp::Set);
   // Fills the whole graphics screen with one colour.
   void clear_graphics(int colour = 0);
 

@@ -51,6 +51,31 @@ TEST(DisplayAdapter, RowWritesCoverPartialBytesAndRasterOps) {
   EXPECT_EQ(a.pixel(4, 3), 0);
 }
 
+// A column write is the same as writing its pixels one by one, for every raster operation,
+// over a patterned background, cut to the screen at both ends.
+TEST(DisplayAdapter, ColumnWritesEqualPixelWrites) {
+  const RasterOp ops[] = {RasterOp::Set, RasterOp::Xor, RasterOp::And, RasterOp::Or};
+  for (const RasterOp op : ops) {
+    for (const int colour : {0, 5, 10, 15}) {
+      DisplayAdapter column, pixels;
+      column.set_mode(VideoMode::Graphics);
+      pixels.set_mode(VideoMode::Graphics);
+      for (int y = 0; y < kScreenHeight; ++y) {
+        column.write_row(y, 0, 639, (y * 7) % 16);
+        pixels.write_row(y, 0, 639, (y * 7) % 16);
+      }
+      column.write_column(13, 340, 360, colour, op);
+      column.write_column(13, 5, -3, colour, op);
+      column.write_column(639, 100, 120, colour, op);
+      column.write_column(640, 0, 349, colour, op);  // off the screen: nothing
+      for (int y = 340; y <= 360; ++y) pixels.write_pixel(13, y, colour, op);
+      for (int y = -3; y <= 5; ++y) pixels.write_pixel(13, y, colour, op);
+      for (int y = 100; y <= 120; ++y) pixels.write_pixel(639, y, colour, op);
+      EXPECT_TRUE(column.planes() == pixels.planes()) << static_cast<int>(op) << " " << colour;
+    }
+  }
+}
+
 TEST(DisplayAdapter, GenerationMovesOnEveryKindOfChange) {
   DisplayAdapter a(builtin_font());
   std::uint64_t g = a.generation();

@@ -26,14 +26,15 @@ void EventPump::schedule_tick() {
   next_tick_seconds_ = clock_.seconds() + (100 - hundredths_into_second) / 100.0;
 }
 
-std::optional<InputEvent> EventPump::wait_once(double deadline_seconds) {
+std::optional<InputEvent> EventPump::wait_once(double deadline_seconds, const LineWatch* line) {
   const bool busy = background_work_ && background_work_();
   if (before_wait_) before_wait_();
   const double now = clock_.seconds();
   double until = std::min(deadline_seconds, next_tick_seconds_);
   if (busy) until = std::min(until, now + kBackgroundIntervalSeconds);
   const double timeout = std::isfinite(until) ? std::max(0.0, until - now) : kForever;
-  std::optional<InputEvent> event = input_.wait_event(timeout);
+  std::optional<InputEvent> event =
+      line != nullptr ? input_.wait_event_on_line(timeout, *line) : input_.wait_event(timeout);
   if (tick_ && clock_.seconds() + kDeadlineSlackSeconds >= next_tick_seconds_) {
     schedule_tick();
     tick_();
@@ -56,15 +57,16 @@ std::optional<InputEvent> EventPump::wait_once(double deadline_seconds) {
   return event;
 }
 
-std::optional<InputEvent> EventPump::next_event(double timeout_seconds) {
-  if (!pending_.empty()) {
+std::optional<InputEvent> EventPump::next_event(double timeout_seconds, const LineWatch* line) {
+  if (!pending_.empty() && (line == nullptr || line->look_for_input)) {
     const InputEvent event = pending_.front();
     pending_.pop_front();
     return event;
   }
   const double deadline = clock_.seconds() + std::max(0.0, timeout_seconds);
   for (;;) {
-    if (auto event = wait_once(deadline)) return event;
+    if (auto event = wait_once(deadline, line)) return event;
+    if (line != nullptr) return std::nullopt;  // the line may have input: the caller looks
     if (deadline - clock_.seconds() <= kDeadlineSlackSeconds) return std::nullopt;
   }
 }

@@ -33,7 +33,10 @@ class EventPump {
   void set_background_work(std::function<bool()> work) { background_work_ = std::move(work); }
 
   // The next event, waiting at most timeout_seconds (0: only look; kForever: no limit).
-  std::optional<InputEvent> next_event(double timeout_seconds);
+  // With a line (a wait on a serial device joined with the input), the wait also ends with
+  // no event when the line has input, and after every block, so the caller looks at the
+  // line; when the line wait does not look for input, events already queued stay queued.
+  std::optional<InputEvent> next_event(double timeout_seconds, const LineWatch* line = nullptr);
   // Waits until an event is available (it stays queued for next_event) or the time-out ends.
   bool wait_for_event(double timeout_seconds);
   // Lets time pass without taking events: those that arrive are kept for later readers.
@@ -47,7 +50,7 @@ class EventPump {
 
  private:
   // One blocking wait, until the deadline or the next tick, whichever is first.
-  std::optional<InputEvent> wait_once(double deadline_seconds);
+  std::optional<InputEvent> wait_once(double deadline_seconds, const LineWatch* line = nullptr);
   void schedule_tick();
 
   Clock& clock_;

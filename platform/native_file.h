@@ -22,14 +22,16 @@ int sync_descriptor(int fd);
 // Writes up to size bytes at offset; the count written, or -1.
 long long write_descriptor_at(int fd, const void* data, std::size_t size, std::uint64_t offset);
 // Makes names changed in directory (a rename, a new file) survive a crash; nothing to do
-// where the file system journals them itself (Windows).
-void sync_directory(const std::filesystem::path& directory);
+// where the file system journals them itself (Windows). 0, or -1 with errno.
+int sync_directory_entries(const std::filesystem::path& directory);
 // Renames from to to, replacing to when it exists.
-int replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+int rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 // Deletes a file.
 int remove_file(const std::filesystem::path& path);
 // std::fopen for a path of any characters; give the mode with "b" for product files.
 std::FILE* open_stream(const std::filesystem::path& path, const char* mode);
+// The file of the running program (/proc/self/exe; GetModuleFileName); empty when unknown.
+std::filesystem::path running_program();
 // A regular file the system would start as a program.
 bool is_executable_file(const std::filesystem::path& path);
 

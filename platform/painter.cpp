@@ -280,6 +280,21 @@ void Painter::draw_segment(double ax, double ay, double bx, double by, int colou
     i_hi = std::min(i_hi, ceil_div(2 * n * (k_max + 1) - n, 2 * d) - 1);
   }
   const RasterOp op = state_.draw_op;
+  if (i_lo > i_hi) return;
+  // Solid horizontal and vertical runs go to the adapter whole: a row a byte per plane for
+  // eight pixels, a column one address computation per plane.
+  if (style == kSolidLine && d == 0) {
+    const i64 from = major0 + i_lo * major_step;
+    const i64 to = major0 + i_hi * major_step;
+    if (x_major) {
+      adapter_.write_row(static_cast<int>(minor0), static_cast<int>(from), static_cast<int>(to),
+                         colour, op);
+    } else {
+      adapter_.write_column(static_cast<int>(minor0), static_cast<int>(from), static_cast<int>(to),
+                            colour, op);
+    }
+    return;
+  }
   for (i64 i = i_lo; i <= i_hi; ++i) {
     const int bit_index = static_cast<int>((phase_in + (i - first)) & 15);
     if (((style >> (15 - bit_index)) & 1) == 0) continue;

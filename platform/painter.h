@@ -30,6 +30,7 @@
 
 #include "common/result.h"
 #include "platform/display_adapter.h"
+#include "platform/pixel_rect.h"
 
 namespace qvr::platform {
 
@@ -45,25 +46,6 @@ struct Point {
   constexpr Point(X x_value, Y y_value)
       : x(static_cast<double>(x_value)), y(static_cast<double>(y_value)) {}
   bool operator==(const Point&) const = default;
-};
-
-// A point in screen pixels.
-struct PixelPoint {
-  int x = 0;
-  int y = 0;
-  bool operator==(const PixelPoint&) const = default;
-};
-
-// A rectangle of screen pixels, corners inclusive.
-struct PixelRect {
-  int left = 0;
-  int top = 0;
-  int right = kScreenWidth - 1;
-  int bottom = kScreenHeight - 1;
-  int width() const { return right - left + 1; }
-  int height() const { return bottom - top + 1; }
-  bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-  bool operator==(const PixelRect&) const = default;
 };
 
 enum class ViewportOrigin { Screen, Viewport };

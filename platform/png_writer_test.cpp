@@ -10,14 +10,10 @@
 
 #include "platform/frame_render.h"
 #include "platform/painter.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::platform {
 namespace {
-
-std::string temp_path(const char* name) {
-  return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name))
-      .string();
-}
 
 // Reads a PNG back as 0x00RRGGBB pixels with libpng.
 bool read_png(const std::string& path, int& width, int& height, std::vector<std::uint32_t>& rgb) {
@@ -47,7 +43,8 @@ TEST(PngWriter, ScreenRoundTripsThroughTheFile) {
   painter.box({25, 43}, {614, 306}, 7);
   painter.line({25, 174}, {614, 174}, 14, 0x5555);
   painter.text(2, 4, "| Forward | Reverse |", 15);
-  const std::string path = temp_path("screen.png");
+  const testkit::TempDirectory dir("png");
+  const std::string path = (dir / "screen.png").string();
   ASSERT_TRUE(write_screen_png(path, adapter));
   int w = 0;
   int h = 0;
@@ -57,24 +54,23 @@ TEST(PngWriter, ScreenRoundTripsThroughTheFile) {
   EXPECT_EQ(h, 350);
   EXPECT_EQ(back, render_frame(adapter));
   EXPECT_EQ(back[43 * 640 + 25], 0xAAAAAAu);
-  std::filesystem::remove(path);
 }
 
 TEST(PngWriter, RefusesWrongSizesAndUnwritablePaths) {
+  const testkit::TempDirectory dir("png");
   std::vector<std::uint32_t> rgb(6, 0xFF0000);
-  EXPECT_FALSE(write_png(temp_path("bad.png"), rgb, 4, 2));
-  EXPECT_FALSE(write_png(temp_path("bad.png"), rgb, 0, 0));
+  EXPECT_FALSE(write_png((dir / "bad.png").string(), rgb, 4, 2));
+  EXPECT_FALSE(write_png((dir / "bad.png").string(), rgb, 0, 0));
   const Status status = write_png("/nonexistent-dir/x.png", rgb, 3, 2);
   ASSERT_FALSE(status);
   EXPECT_NE(status.error().find("/nonexistent-dir/x.png"), std::string::npos);
-  const std::string path = temp_path("small.png");
+  const std::string path = (dir / "small.png").string();
   ASSERT_TRUE(write_png(path, rgb, 3, 2));
   int w = 0;
   int h = 0;
   std::vector<std::uint32_t> back;
   ASSERT_TRUE(read_png(path, w, h, back));
   EXPECT_EQ(back, rgb);
-  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -1,46 +1,33 @@
-// The printer port's devices, files and command pipes on POSIX: descriptors opened without
-// blocking, readiness from poll(), writes that a closed pipe cannot kill the process with.
+// The printer port's devices and files on POSIX: descriptors opened without blocking,
+// readiness from poll().
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 
 #include "platform/printer_port.h"
 
 namespace qvr::platform {
 namespace {
 
-// True when the descriptor can take a byte now.
-bool writable_now(int fd) {
+// True when the descriptor can take a byte, waiting up to `seconds` for it.
+bool writable_now(int fd, double seconds = 0) {
   pollfd request{fd, POLLOUT, 0};
-  return ::poll(&request, 1, 0) == 1 && (request.revents & POLLOUT) != 0 &&
+  const int timeout_ms = seconds > 0 ? static_cast<int>(seconds * 1000.0 + 0.5) : 0;
+  int ready = 0;
+  do {
+    ready = ::poll(&request, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  return ready == 1 && (request.revents & POLLOUT) != 0 &&
          (request.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
 }
 
-// Writes one byte without letting a closed pipe kill the process: SIGPIPE is blocked for
-// the write and a signal it raised is taken back, so the process-wide disposition stays as
-// the program set it.
 bool write_byte(int fd, std::uint8_t byte) {
-  sigset_t pipe_signal;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  sigset_t pending;
-  sigpending(&pending);
-  const bool already_pending = sigismember(&pending, SIGPIPE) == 1;
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
   ssize_t written = 0;
   do {
     written = ::write(fd, &byte, 1);
   } while (written < 0 && errno == EINTR);
-  if (written < 0 && errno == EPIPE && !already_pending) {
-    const timespec no_wait{0, 0};
-    sigtimedwait(&pipe_signal, nullptr, &no_wait);
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return written == 1;
 }
 
@@ -70,6 +57,11 @@ std::uint8_t DevicePrinterPort::status() {
   return kPrinterSelected;
 }
 
+bool DevicePrinterPort::wait_ready(double seconds) {
+  if (!ensure_open()) return false;
+  return kind_ == Kind::File || writable_now(fd_, seconds);
+}
+
 std::uint8_t DevicePrinterPort::send_byte(std::uint8_t byte) {
   if (!ensure_open()) return kOffline | kPrinterTimeOut;
   if (write_byte(fd_, byte)) return kPrinterReadyStatus;
@@ -78,27 +70,6 @@ std::uint8_t DevicePrinterPort::send_byte(std::uint8_t byte) {
   ::close(fd_);
   fd_ = -1;
   return kOffline | kPrinterTimeOut;
-}
-
-CommandPrinterPort::CommandPrinterPort(std::unique_ptr<ChildWithInput> child)
-    : child_(std::move(child)), broken_(child_ == nullptr) {}
-
-std::uint8_t CommandPrinterPort::status() {
-  if (broken_) return kOffline;
-  return writable_now(child_->input_fd()) ? kPrinterReadyStatus : kPrinterSelected;
-}
-
-std::uint8_t CommandPrinterPort::send_byte(std::uint8_t byte) {
-  if (broken_) return kOffline | kPrinterTimeOut;
-  if (write_byte(child_->input_fd(), byte)) return kPrinterReadyStatus;
-  if (errno == EAGAIN || errno == EWOULDBLOCK) return kNotTaken;
-  broken_ = true;
-  return kOffline | kPrinterTimeOut;
-}
-
-int CommandPrinterPort::finish() {
-  broken_ = true;
-  return child_ ? child_->finish() : 255;
 }
 
 bool names_printer_device(std::string_view path) { return path.starts_with("/dev/"); }

@@ -5,7 +5,8 @@
 // I/O error, bit 0 time-out (the byte was not taken). Backends:
 //   - a device (e.g. /dev/usb/lp0), opened without blocking; ready when it can take a byte;
 //   - a file, to which every byte is appended; always ready;
-//   - a command, whose standard input receives the bytes (a print spooler, say);
+//   - a command, whose standard input receives the bytes, one run a print job (a print
+//     spooler, say);
 //   - RecordingPrinterPort for tests: keeps the bytes, readiness set by the test.
 // Which one LPT1 is comes from a setting text (see open_printer_port).
 #pragma once
@@ -13,11 +14,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/result.h"
+#include "platform/child_process.h"
 #include "platform/command_interpreter.h"
 
 namespace qvr::platform {
@@ -44,9 +47,12 @@ class PrinterPort {
   // Hands one byte to the printer and returns the status after it; never blocks. When the
   // printer cannot take it the status has the time-out bit set and the byte is not sent.
   virtual std::uint8_t send_byte(std::uint8_t byte) = 0;
-  // Every byte of one picture has been taken. A port that prints through a spooler ends
-  // the print job here, so each picture is one job; the others have nothing to do.
-  virtual void end_of_picture() {}
+  // The bytes of one print job (a picture, up to its last control byte) have all been taken.
+  // A port that hands jobs to a spooler ends the job here; a device or file has nothing to do.
+  virtual void end_job() {}
+  // Blocks up to `seconds` until the printer can take a byte; true when it can. For the
+  // few waits that have nothing else to wait for (the program finishing a picture as it ends).
+  virtual bool wait_ready(double seconds) = 0;
 };
 
 // A device or a file, written through a file descriptor opened without blocking when the
@@ -63,6 +69,7 @@ class DevicePrinterPort final : public PrinterPort {
 
   std::uint8_t status() override;
   std::uint8_t send_byte(std::uint8_t byte) override;
+  bool wait_ready(double seconds) override;
 
  private:
   bool ensure_open();
@@ -72,19 +79,42 @@ class DevicePrinterPort final : public PrinterPort {
   int fd_ = -1;
 };
 
-// The standard input of a command, started once when the port is made. When the command has
-// ended (or never started) the port reports an I/O error and takes no bytes.
+// A command that receives each picture on its standard input: one run of the command a print
+// job (a print spooler prints every picture at once, as a job of its own). The command starts
+// at the first byte of a job; end_job() closes its input, and the next job's command starts
+// only once that one has ended (meanwhile the port is busy), so jobs reach the command in
+// order. A command that stops reading in the middle of a job loses the rest of that job: its
+// bytes are taken and dropped, so that the next job can go on; job_failures() counts such jobs
+// and jobs whose command ended with an exit code other than 0.
 class CommandPrinterPort final : public PrinterPort {
  public:
-  explicit CommandPrinterPort(std::unique_ptr<ChildWithInput> child);
+  explicit CommandPrinterPort(Invocation invocation);
+  // Closes the input of a job under way and waits for every command started.
+  ~CommandPrinterPort() override;
+  CommandPrinterPort(const CommandPrinterPort&) = delete;
+  CommandPrinterPort& operator=(const CommandPrinterPort&) = delete;
+
   std::uint8_t status() override;
   std::uint8_t send_byte(std::uint8_t byte) override;
-  // Closes the command's input and waits for it to end; its exit code.
-  int finish();
+  void end_job() override;
+  bool wait_ready(double seconds) override;
+
+  // Waits for the last job's command to end; true when every job so far went through.
+  bool finish();
+  int jobs_started() const { return jobs_started_; }
+  int job_failures() const { return job_failures_; }
 
  private:
-  std::unique_ptr<ChildWithInput> child_;
-  bool broken_ = false;
+  // True once the previous job's command has ended (collecting its exit code).
+  bool previous_job_done();
+
+  Invocation invocation_;
+  std::optional<ChildProcess> job_;       // the command of the job being sent
+  std::optional<ChildProcess> previous_;  // a finished job's command that may still run
+  bool job_lost_ = false;                 // the command stopped reading: drop the rest
+  bool start_failed_ = false;             // the command could not be started
+  int jobs_started_ = 0;
+  int job_failures_ = 0;
 };
 
 // For tests: records every byte taken. The test chooses whether the printer is ready and
@@ -98,24 +128,30 @@ class RecordingPrinterPort final : public PrinterPort {
   // The printer turns busy after taking this many more bytes (negative: no limit).
   void accept_at_most(long bytes) { remaining_ = bytes; }
 
-  void end_of_picture() override { picture_ends_.push_back(bytes_.size()); }
+  void end_job() override { job_ends_.push_back(bytes_.size()); }
+  // Never blocks: a test sets the readiness.
+  bool wait_ready(double) override { return printer_ready(status()); }
 
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-  // How many bytes had been taken at each end of a picture.
-  const std::vector<std::size_t>& picture_ends() const { return picture_ends_; }
-  void clear() { bytes_.clear(); }
+  // The byte count at each end_job().
+  const std::vector<std::size_t>& job_ends() const { return job_ends_; }
+  void clear() {
+    bytes_.clear();
+    job_ends_.clear();
+  }
 
  private:
   bool ready_ = true;
   long remaining_ = -1;
   std::vector<std::uint8_t> bytes_;
-  std::vector<std::size_t> picture_ends_;
+  std::vector<std::size_t> job_ends_;
 };
 
 // Makes the port a setting text names:
 //   "device:PATH"   a printer device;        "file:PATH"  a file the bytes are appended to;
 //   "command:LINE"  a command (words as split_words splits them, looked up as the command
-//                   interpreter finds programs) whose standard input gets the bytes;
+//                   interpreter finds programs) run once a print job, whose standard input
+//                   gets the job's bytes;
 //   "printer:NAME"  a Windows printer by name: raw bytes through the spooler, one print job
 //                   a picture (Windows only; elsewhere the setting is refused);
 //   "PATH"          a device when names_printer_device says so, otherwise a file.

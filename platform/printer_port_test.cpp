@@ -1,11 +1,12 @@
 #include "platform/printer_port.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+
+#include "testkit/temp_directory.h"
 
 namespace qvr::platform {
 namespace {
@@ -14,15 +15,6 @@ namespace fs = std::filesystem;
 
 class PrinterPortTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ =
-        fs::temp_directory_path() / ("qvr_lpt_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string contents(const fs::path& path) const {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -36,7 +28,8 @@ class PrinterPortTest : public ::testing::Test {
     return CommandInterpreter(s);
   }
 
-  fs::path dir_;
+  testkit::TempDirectory temp_{"lpt"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(PrinterPortTest, FileSettingAppendsEveryByteAndCreatesNothingUntilUsed) {
@@ -72,29 +65,57 @@ TEST_F(PrinterPortTest, DeviceThatCannotBeOpenedIsNotReadyAndTakesNothing) {
   EXPECT_FALSE(printer_send_failed((*null_device)->send_byte(0x41)));
 }
 
-TEST_F(PrinterPortTest, CommandReceivesTheBytesOnItsInput) {
-  const fs::path out = dir_ / "spooled";
-  auto port =
-      open_printer_port("command:dd status=none \"of=" + out.string() + "\"", interpreter());
-  ASSERT_TRUE(port.ok()) << port.error();
-  const std::string data = "line 1\r\nline 2\r\n";
+// Sends the bytes of one job as a printer would take them, giving the command a moment when
+// the port is busy; false when it stays busy for 10 s (a command that never reads).
+bool send_job(PrinterPort& port, std::string_view data) {
   for (char c : data) {
-    ASSERT_TRUE(printer_ready((*port)->status()));
-    ASSERT_FALSE(printer_send_failed((*port)->send_byte(static_cast<std::uint8_t>(c))));
+    int tries = 0;
+    while (!printer_ready(port.status())) {
+      if (++tries > 10'000) return false;
+      ::usleep(1000);
+    }
+    if (printer_send_failed(port.send_byte(static_cast<std::uint8_t>(c)))) return false;
   }
-  EXPECT_EQ(dynamic_cast<CommandPrinterPort&>(**port).finish(), 0);
-  EXPECT_EQ(contents(out), data);
+  port.end_job();
+  return true;
 }
 
-TEST_F(PrinterPortTest, CommandThatEndedReportsAnErrorInsteadOfKillingUs) {
-  auto child = start_with_input(Invocation{"/bin/true", {}});
-  ASSERT_TRUE(child.ok()) << child.error();
-  siginfo_t info{};
-  // Wait until the command has ended, leaving it to the port to collect.
-  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>((*child)->pid()), &info, WEXITED | WNOWAIT), 0);
-  CommandPrinterPort port(std::move(*child));
-  EXPECT_TRUE(printer_send_failed(port.send_byte(0x41)));
-  EXPECT_FALSE(printer_ready(port.status()));
+TEST_F(PrinterPortTest, CommandRunsOncePerJobAndEachRunGetsExactlyThatJobsBytes) {
+  // Each run stores its input in the next free file job0, job1, ...
+  const fs::path spooler = dir_ / "spool";
+  std::ofstream(spooler) << "#!/bin/sh\ni=0\nwhile [ -e \"$1/job$i\" ]; do i=$((i+1)); done\n"
+                            "cat > \"$1/job$i\"\n";
+  fs::permissions(spooler, fs::perms::owner_all);
+  auto port = open_printer_port("command:\"" + spooler.string() + "\" \"" + dir_.string() + "\"",
+                                interpreter());
+  ASSERT_TRUE(port.ok()) << port.error();
+  auto& command = dynamic_cast<CommandPrinterPort&>(**port);
+  EXPECT_EQ(command.jobs_started(), 0) << "nothing runs before the first byte";
+
+  const std::string first =
+      "\x1B"
+      "E picture one\f";
+  const std::string second(70000, 'x');  // more than a pipe holds at once
+  ASSERT_TRUE(send_job(command, first));
+  ASSERT_TRUE(send_job(command, second));
+  EXPECT_TRUE(command.finish());
+
+  EXPECT_EQ(command.jobs_started(), 2);
+  EXPECT_EQ(contents(dir_ / "job0"), first);
+  EXPECT_EQ(contents(dir_ / "job1"), second);
+  EXPECT_FALSE(fs::exists(dir_ / "job2"));
+}
+
+TEST_F(PrinterPortTest, CommandThatFailsOrStopsReadingLosesOnlyThatJob) {
+  auto port = open_printer_port("command:false", interpreter());
+  ASSERT_TRUE(port.ok()) << port.error();
+  auto& command = dynamic_cast<CommandPrinterPort&>(**port);
+  // The port takes the job either way (the bytes go nowhere), so the next one can follow.
+  EXPECT_TRUE(send_job(command, std::string(100000, 'y')));
+  EXPECT_TRUE(send_job(command, "z"));
+  EXPECT_FALSE(command.finish());
+  EXPECT_EQ(command.jobs_started(), 2);
+  EXPECT_EQ(command.job_failures(), 2);
 }
 
 TEST_F(PrinterPortTest, SettingErrors) {

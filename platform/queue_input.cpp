@@ -19,4 +19,16 @@ std::optional<InputEvent> QueueInput::wait_event(double timeout_seconds) {
   return std::nullopt;
 }
 
+std::optional<InputEvent> QueueInput::wait_event_on_line(double timeout_seconds,
+                                                         const LineWatch& line) {
+  if (line.look_for_input && !events_.empty()) return wait_event(0);
+  if (clock_ != nullptr) {
+    if (std::isfinite(timeout_seconds)) clock_->advance(timeout_seconds);
+    return std::nullopt;
+  }
+  bool readable = false;
+  (void)wait_for_descriptor(line.descriptor, timeout_seconds, readable);
+  return std::nullopt;
+}
+
 }  // namespace qvr::platform

@@ -23,6 +23,10 @@ class QueueInput final : public InputSource {
   bool empty() const { return events_.empty(); }
 
   std::optional<InputEvent> wait_event(double timeout_seconds) override;
+  // Queued events come only when the line wait looks for input; a virtual clock jumps over
+  // the whole wait, else the wait blocks on the line in real time.
+  std::optional<InputEvent> wait_event_on_line(double timeout_seconds,
+                                               const LineWatch& line) override;
 
  private:
   VirtualClock* clock_;

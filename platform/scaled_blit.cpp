@@ -44,9 +44,9 @@ std::optional<PixelRect> changed_rect(std::span<const std::uint32_t> before,
     if (!rect) {
       rect = PixelRect{x0, y, x1, y};
     } else {
-      rect->x0 = std::min(rect->x0, x0);
-      rect->x1 = std::max(rect->x1, x1);
-      rect->y1 = y;
+      rect->left = std::min(rect->left, x0);
+      rect->right = std::max(rect->right, x1);
+      rect->bottom = y;
     }
   }
   return rect;
@@ -58,8 +58,8 @@ ScaledBlit::ScaledBlit(Viewport viewport)
       row_source_(source_table(viewport.height, kHeight)) {}
 
 std::optional<PixelRect> ScaledBlit::target_of(const PixelRect& source) const {
-  const auto columns = index_range(column_source_, source.x0, source.x1);
-  const auto rows = index_range(row_source_, source.y0, source.y1);
+  const auto columns = index_range(column_source_, source.left, source.right);
+  const auto rows = index_range(row_source_, source.top, source.bottom);
   if (!columns || !rows) return std::nullopt;
   return PixelRect{columns->first, rows->first, columns->second, rows->second};
 }

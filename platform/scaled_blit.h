@@ -12,15 +12,10 @@
 #include <span>
 #include <vector>
 
+#include "platform/pixel_rect.h"
 #include "platform/window_viewport.h"
 
 namespace qvr::platform {
-
-// A rectangle of screen pixels, x0..x1 and y0..y1 inclusive.
-struct PixelRect {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool operator==(const PixelRect&) const = default;
-};
 
 // The smallest rectangle holding every pixel where before and after differ (both 640 x 350);
 // nothing when they are equal.
@@ -45,19 +40,20 @@ class ScaledBlit {
                                 std::uint32_t* target, int pitch_pixels, Convert convert) const {
     const auto area = target_of(source);
     if (!area) return area;
-    for (int ty = area->y0; ty <= area->y1; ++ty) {
+    for (int ty = area->top; ty <= area->bottom; ++ty) {
       std::uint32_t* to =
           target + static_cast<std::ptrdiff_t>(viewport_.y + ty) * pitch_pixels + viewport_.x;
-      if (ty > area->y0 && row_source_[ty] == row_source_[ty - 1]) {
+      if (ty > area->top && row_source_[ty] == row_source_[ty - 1]) {
         // The same screen row again (enlarged picture): copy the row just written.
-        std::copy(to - pitch_pixels + area->x0, to - pitch_pixels + area->x1 + 1, to + area->x0);
+        std::copy(to - pitch_pixels + area->left, to - pitch_pixels + area->right + 1,
+                  to + area->left);
         continue;
       }
       const std::uint32_t* from = frame.data() + static_cast<std::size_t>(row_source_[ty]) * 640;
-      for (int tx = area->x0; tx <= area->x1; ++tx) to[tx] = convert(from[column_source_[tx]]);
+      for (int tx = area->left; tx <= area->right; ++tx) to[tx] = convert(from[column_source_[tx]]);
     }
-    return PixelRect{area->x0 + viewport_.x, area->y0 + viewport_.y, area->x1 + viewport_.x,
-                     area->y1 + viewport_.y};
+    return PixelRect{area->left + viewport_.x, area->top + viewport_.y, area->right + viewport_.x,
+                     area->bottom + viewport_.y};
   }
 
  private:

@@ -267,6 +267,51 @@ std::optional<InputEvent> ScriptInput::wait_event(double timeout_seconds) {
   return InputEvent{InputKind::Quit, 0, 0, 0};
 }
 
+void ScriptInput::run_actions() {
+  while (next_ < commands_.size() &&
+         (commands_[next_].op == ScriptOp::Shot || commands_[next_].op == ScriptOp::Dump)) {
+    const ScriptCommand& command = commands_[next_++];
+    if (actions_) actions_(command);
+  }
+}
+
+std::optional<InputEvent> ScriptInput::wait_event_on_line(double timeout_seconds,
+                                                          const LineWatch& line) {
+  if (line.look_for_input) {
+    run_actions();
+    if (finished()) return InputEvent{InputKind::Quit, 0, 0, 0};
+    if (commands_[next_].op == ScriptOp::Event) return commands_[next_++].event;
+  }
+  // The time passes: all of it, or up to the end of the script's `wait` at the front.
+  const bool in_wait = !finished() && commands_[next_].op == ScriptOp::Wait;
+  double span = std::max(timeout_seconds, 0.0);
+  if (in_wait) {
+    if (wait_left_seconds_ < 0) wait_left_seconds_ = commands_[next_].seconds;
+    span = std::min(span, wait_left_seconds_);
+  }
+  bool readable = false;
+  double passed = 0;
+  if (clock_ != nullptr) {
+    // A sleep for bytes on their way (no descriptor) is short and needs its real time; a
+    // wait for the next byte waits for the grace period.
+    const double limit = line.descriptor < 0 ? span : std::min(span, kLineGraceSeconds);
+    const double real = wait_for_descriptor(line.descriptor, limit, readable);
+    // Bytes that came are taken as they came; a quiet line ends the wait at once.
+    passed = readable ? std::min(real, span) : span;
+    if (std::isfinite(passed)) clock_->advance(passed);
+  } else {
+    passed = wait_for_descriptor(line.descriptor, span, readable);
+  }
+  if (in_wait) {
+    wait_left_seconds_ -= passed;
+    if (wait_left_seconds_ <= 1e-9) {
+      wait_left_seconds_ = -1;
+      ++next_;
+    }
+  }
+  return std::nullopt;
+}
+
 void ScriptInput::pass_time(double seconds) {
   if (seconds <= 0) return;
   if (clock_ != nullptr) {

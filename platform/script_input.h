@@ -42,10 +42,19 @@ class ScriptInput final : public InputSource {
   ScriptInput(std::vector<ScriptCommand> commands, VirtualClock* clock, ActionHandler actions);
 
   std::optional<InputEvent> wait_event(double timeout_seconds) override;
+  // A wait on a serial device: the script is served as at a menu. When the program looks
+  // for input, shots and dumps run and a key comes; otherwise they wait for the next look.
+  // A `wait` passes together with the line wait. The time passes in real time on the line;
+  // under the virtual clock, once nothing has arrived for kLineGraceSeconds of real time,
+  // virtual time jumps to the end of the wait.
+  std::optional<InputEvent> wait_event_on_line(double timeout_seconds,
+                                               const LineWatch& line) override;
   bool finished() const { return next_ >= commands_.size(); }
 
  private:
   void pass_time(double seconds);
+  // Runs the shots and dumps at the front of the script.
+  void run_actions();
 
   std::vector<ScriptCommand> commands_;
   VirtualClock* clock_;

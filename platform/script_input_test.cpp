@@ -1,6 +1,9 @@
 #include "platform/script_input.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "platform/key_codes.h"
 
@@ -168,6 +171,41 @@ TEST(ScriptInput, WaitsPassProgramTimeAndTheEndIsQuit) {
     EXPECT_EQ(event->kind, InputKind::Quit);
   }
   EXPECT_DOUBLE_EQ(clock.seconds(), 2.0);
+}
+
+TEST(ScriptInput, OnALineKeysAndScreenRequestsWaitUntilTheProgramLooks) {
+  auto parsed = parse_script("wait 2\ndump a.txt\nEnter\n");
+  ASSERT_TRUE(parsed.ok());
+  VirtualClock clock;
+  std::vector<std::string> actions;
+  ScriptInput input(std::move(*parsed), &clock,
+                    [&](const ScriptCommand& c) { actions.push_back(c.path); });
+  int line[2];
+  ASSERT_EQ(::pipe(line), 0);
+  const LineWatch passing{.descriptor = line[0], .look_for_input = false};
+  const LineWatch looking{.descriptor = line[0], .look_for_input = true};
+
+  // A quiet line: after the grace period the wait jumps, here to the end of the script's
+  // `wait`, then (the program still not looking) over the whole line wait.
+  EXPECT_FALSE(input.wait_event_on_line(5, passing));
+  EXPECT_DOUBLE_EQ(clock.seconds(), 2.0);
+  EXPECT_FALSE(input.wait_event_on_line(5, passing));
+  EXPECT_DOUBLE_EQ(clock.seconds(), 7.0);
+  EXPECT_TRUE(actions.empty());  // the dump waits for the program to look
+
+  // Bytes on the line end the wait at once, in about the real time they took.
+  ASSERT_EQ(::write(line[1], "x", 1), 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(input.wait_event_on_line(30, passing));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  EXPECT_LT(clock.seconds(), 7.05);
+
+  auto event = input.wait_event_on_line(5, looking);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->key, keys::kEnter);
+  EXPECT_EQ(actions, std::vector<std::string>{"a.txt"});
+  ::close(line[0]);
+  ::close(line[1]);
 }
 
 }  // namespace

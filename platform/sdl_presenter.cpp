@@ -32,7 +32,7 @@ void initial_size(int& width, int& height) {
 
 }  // namespace
 
-Result<std::unique_ptr<SdlPresenter>> SdlPresenter::open(ScaleMode scale) {
+Result<std::unique_ptr<SdlPresenter>> SdlPresenter::open(ScaleMode scale, const char* title) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return make_error(std::string("cannot open the window: ") + SDL_GetError());
   }
@@ -40,7 +40,7 @@ Result<std::unique_ptr<SdlPresenter>> SdlPresenter::open(ScaleMode scale) {
   int height = 0;
   initial_size(width, height);
   SDL_Window* window =
-      SDL_CreateWindow("433", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+      SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) {
     const std::string why = SDL_GetError();
@@ -196,8 +196,7 @@ void SdlPresenter::present_to_surface() {
   if (whole) {
     SDL_UpdateWindowSurface(window_);
   } else if (written) {
-    const SDL_Rect area{written->x0, written->y0, written->x1 - written->x0 + 1,
-                        written->y1 - written->y0 + 1};
+    const SDL_Rect area{written->left, written->top, written->width(), written->height()};
     SDL_UpdateWindowSurfaceRects(window_, &area, 1);
   }
   ++frames_presented_;

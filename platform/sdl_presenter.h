@@ -1,6 +1,6 @@
-// The window people look at: "433", resizable, the 640 x 350 screen scaled to fit with its
-// aspect kept (black bars around it), whole-number or smooth scaling. It redraws only when
-// the adapter's generation or the pointer changed, or the window needs it (resized, exposed).
+// The window people look at: titled "433MAIN", resizable, the 640 x 350 screen scaled to fit with
+// its aspect kept (black bars around it), whole-number or smooth scaling. It redraws only when the
+// adapter's generation or the pointer changed, or the window needs it (resized, exposed).
 //
 // Sharp (whole-number) scaling draws into the window surface itself and sends the window
 // only the rectangle that changed, so the once-a-second clock costs a few hundred pixels
@@ -26,7 +26,8 @@ namespace qvr::platform {
 class SdlPresenter final : public Presenter {
  public:
   // Opens the window; fails with a readable message when no display can be opened.
-  static Result<std::unique_ptr<SdlPresenter>> open(ScaleMode scale);
+  // The window is the screen of 433MAIN, so that is its title; other programs name their own.
+  static Result<std::unique_ptr<SdlPresenter>> open(ScaleMode scale, const char* title = "433MAIN");
   ~SdlPresenter() override;
   SdlPresenter(const SdlPresenter&) = delete;
   SdlPresenter& operator=(const SdlPresenter&) = delete;

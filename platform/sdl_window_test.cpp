@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/display_adapter.h"
 #include "platform/key_codes.h"
@@ -170,6 +172,54 @@ TEST_F(SdlWindow, PresentsTheFrameScaledAndReadsInputInScreenPixels) {
   EXPECT_TRUE(saw_key);
   EXPECT_TRUE(saw_move);
   EXPECT_TRUE(saw_quit);
+}
+
+TEST_F(SdlWindow, AWaitOnALineWakesWhenBytesComeAndStillTakesKeys) {
+  auto opened = SdlPresenter::open(ScaleMode::Integer);
+  if (!opened) GTEST_SKIP() << opened.error();
+  SdlInput input(**opened);
+  int line[2];
+  ASSERT_EQ(pipe(line), 0);
+  const LineWatch watch{.descriptor = line[0], .look_for_input = true};
+  using Steady = std::chrono::steady_clock;
+  const auto seconds_since = [](Steady::time_point t) {
+    return std::chrono::duration<double>(Steady::now() - t).count();
+  };
+
+  // The new window's own events (shown, exposed) come first.
+  for (auto settle = Steady::now(); seconds_since(settle) < 0.3;) (void)input.wait_event(0.05);
+
+  // A quiet line: the wait blocks for its whole time.
+  auto start = Steady::now();
+  EXPECT_FALSE(input.wait_event_on_line(0.3, watch));
+  EXPECT_GE(seconds_since(start), 0.29);
+
+  // A byte written from another thread wakes the window's event wait at once.
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(write(line[1], "x", 1), 1);
+  });
+  start = Steady::now();
+  EXPECT_FALSE(input.wait_event_on_line(5.0, watch));
+  writer.join();
+  EXPECT_LT(seconds_since(start), 1.0);
+  char byte = 0;
+  ASSERT_EQ(read(line[0], &byte, 1), 1);
+
+  // Window input ends the same wait with its event.
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.windowID = (*opened)->window_id();
+  key.key.keysym.sym = SDLK_F3;
+  SDL_PushEvent(&key);
+  std::optional<InputEvent> event;
+  for (int i = 0; i < 20 && !(event && event->kind == InputKind::Key); ++i) {
+    event = input.wait_event_on_line(5.0, watch);
+  }
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->key, keys::kF3);
+  close(line[0]);
+  close(line[1]);
 }
 
 }  // namespace

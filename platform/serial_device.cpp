@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <thread>
 
+#include "platform/input_event.h"
 #include "platform/serial_port.h"
 
 namespace qvr::platform {
@@ -19,13 +21,6 @@ namespace qvr::platform {
 namespace {
 
 std::string system_error_text() { return std::strerror(errno); }
-
-// Milliseconds for poll(), rounded up so that a wait never ends just before its time.
-int poll_milliseconds(double seconds) {
-  if (!std::isfinite(seconds)) return -1;
-  if (seconds <= 0) return 0;
-  return static_cast<int>(std::min(std::ceil(seconds * 1000.0), 24.0 * 3600 * 1000));
-}
 
 speed_t termios_speed(int baud) {
   switch (baud) {
@@ -78,28 +73,22 @@ class DeviceSerialPort final : public SerialPort {
 
   std::size_t bytes_waiting() override {
     if (fd_ < 0) return 0;
-    int count = 0;
-    if (::ioctl(fd_, FIONREAD, &count) != 0 || count < 0) return 0;
-    return static_cast<std::size_t>(count);
+    take_from_device();
+    return received_.size();
   }
 
   std::vector<std::uint8_t> read(std::size_t max_bytes) override {
     std::vector<std::uint8_t> bytes;
     if (fd_ < 0 || max_bytes == 0) return bytes;
-    bytes.resize(max_bytes);
-    std::size_t got = 0;
-    while (got < max_bytes) {
-      const ssize_t n = ::read(fd_, bytes.data() + got, max_bytes - got);
-      if (n > 0) {
-        got += static_cast<std::size_t>(n);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      break;  // nothing more waiting (EAGAIN), end of input or an error
-    }
-    bytes.resize(got);
+    take_from_device();
+    const std::size_t n = std::min(max_bytes, received_.size());
+    bytes.assign(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(n));
+    received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(n));
     return bytes;
   }
+
+  int descriptor() const override { return fd_; }
+  int baud() const override { return settings_.baud; }
 
   bool clear_to_send() override {
     if (fd_ < 0) return false;
@@ -112,26 +101,9 @@ class DeviceSerialPort final : public SerialPort {
   bool wait_readable(double timeout_seconds) override {
     if (fd_ < 0) return false;
     if (bytes_waiting() > 0) return true;
-    const auto deadline =
-        std::chrono::steady_clock::now() +
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(
-                std::isfinite(timeout_seconds) ? std::max(0.0, timeout_seconds) : 24.0 * 3600));
-    for (;;) {
-      const double left =
-          std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-      pollfd p{fd_, POLLIN, 0};
-      const int r = ::poll(&p, 1, poll_milliseconds(std::max(0.0, left)));
-      if (r < 0 && errno == EINTR) continue;
-      if (r > 0 && (p.revents & POLLIN) != 0) return true;
-      if (r > 0) {
-        // A hang-up of the other side of a pty (POLLHUP) would answer every poll at once;
-        // let the time pass instead so that callers keep their timing.
-        if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
-        return false;
-      }
-      return false;
-    }
+    bool readable = false;
+    (void)wait_for_descriptor(fd_, timeout_seconds, readable);
+    return readable;
   }
 
   void pass_time(double seconds) override {
@@ -165,8 +137,23 @@ class DeviceSerialPort final : public SerialPort {
     }
   }
 
+  // Moves everything the device holds into the port's buffer (reads never block).
+  void take_from_device() {
+    std::uint8_t chunk[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+      if (n > 0) {
+        received_.insert(received_.end(), chunk, chunk + n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      return;  // nothing more waiting (EAGAIN), end of input or an error
+    }
+  }
+
   int fd_;
   SerialSettings settings_;
+  std::deque<std::uint8_t> received_;
 };
 
 }  // namespace

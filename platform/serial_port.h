@@ -4,8 +4,11 @@
 //
 // Two backends behind one interface:
 //   - a POSIX terminal device (/dev/ttyS*, /dev/ttyUSB*, one side of a pseudo-terminal),
-//     opened raw through termios; the bytes waiting come from FIONREAD and clear-to-send from
-//     TIOCMGET (a device without modem lines, such as a pty, is always clear to send);
+//     opened raw through termios; received bytes are taken from the device into the port's
+//     own buffer whenever the program counts them, so that the device's descriptor becomes
+//     readable again only when new bytes arrive (a wait for the rest of a reply can then
+//     block on it); clear-to-send comes from TIOCMGET (a device without modem lines, such
+//     as a pty, is always clear to send);
 //   - an in-memory port for tests, whose received bytes arrive at given moments of the
 //     program's clock and whose peer (a simulated remote) answers what the program writes.
 //
@@ -65,6 +68,12 @@ class SerialPort {
   // Blocks until at least one byte is waiting or timeout_seconds have passed; true when a
   // byte is waiting. Returns at once when a byte already waits or the port is closed.
   virtual bool wait_readable(double timeout_seconds) = 0;
+
+  // The device's descriptor, readable when bytes arrive that bytes_waiting() has not
+  // counted yet; -1 for a port without one. Joint waits block on it (platform/serial_wait.h).
+  virtual int descriptor() const { return -1; }
+  // The line rate, for the time that bytes on their way still need.
+  virtual int baud() const { return 9600; }
 
   // Lets the time pass on the port's clock without looking at the line (for waits that have
   // nothing else to block on once the input has ended): a device sleeps, the test port
@@ -127,6 +136,7 @@ class MemorySerialPort final : public SerialPort {
   bool clear_to_send() override { return clear_to_send_; }
   bool wait_readable(double timeout_seconds) override;
   void pass_time(double seconds) override;
+  int baud() const override { return settings_.baud; }
   bool knows_arrivals() const override { return true; }
   std::optional<double> next_arrival_seconds() const override;
   void close() override { open_ = false; }

@@ -1,7 +1,6 @@
 #include "platform/serial_port.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pseudo_terminal.h"
 #include "platform/queue_input.h"
 #include "platform/real_clock.h"
 #include "platform/serial_wait.h"
@@ -84,28 +84,22 @@ TEST(MemorySerialPort, WritesFailWithoutClearToSendOnAWatchedLineAndWhenClosed) 
 class PtyPair : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[128] = {};
-    ASSERT_EQ(::openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-    slave_path_ = name;
+    auto pair = PseudoTerminal::open();
+    ASSERT_TRUE(pair.ok()) << pair.error();
+    pty_.emplace(std::move(*pair));
+    slave_ = pty_->device();
+    slave_path_ = pty_->device_path();
   }
-  void TearDown() override {
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
-  }
-  void master_write(std::string_view text) {
-    ASSERT_EQ(::write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
+  void master_write(std::string_view text) { ASSERT_TRUE(pty_->write(text)); }
   std::string master_read(std::size_t count) {
     std::string got;
-    while (got.size() < count) {
-      char buffer[256];
-      const ssize_t n = ::read(master_, buffer, std::min(sizeof buffer, count - got.size()));
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
+    while (got.size() < count && pty_->wait_readable(2.0)) {
+      const std::vector<std::uint8_t> part = pty_->read_available();
+      got.append(part.begin(), part.end());
     }
     return got;
   }
-  int master_ = -1;
+  std::optional<PseudoTerminal> pty_;
   int slave_ = -1;
   std::string slave_path_;
 };
@@ -197,7 +191,7 @@ struct VirtualLine {
   VirtualClock clock;
   MemorySerialPort port{clock, &clock};
   QueueInput input{&clock};
-  LineWaiter waiter{port, clock, [this](double t) { return input.wait_event(t); }};
+  LineWaiter waiter{port, clock, input_wait_of(input)};
   double elapsed(double since) const { return clock.seconds() - since; }
 };
 
@@ -241,6 +235,64 @@ TEST(LineWaiter, EndedInputNeverHangsAWait) {
   EXPECT_DOUBLE_EQ(line.elapsed(start), 6.0);
 }
 
+// A device as the line wait sees one: it does not know when bytes arrive and answers every
+// look at once (as poll() does while any byte waits). It counts the looks and gives up the
+// line after a few thousand, so that a wait that spins fails instead of hanging.
+class CountingDevice final : public SerialPort {
+ public:
+  explicit CountingDevice(MemorySerialPort& line) : line_(line) {}
+  using SerialPort::write;
+  Status write(std::span<const std::uint8_t> bytes) override { return line_.write(bytes); }
+  std::size_t bytes_waiting() override {
+    count_look();
+    return line_.bytes_waiting();
+  }
+  std::vector<std::uint8_t> read(std::size_t max_bytes) override { return line_.read(max_bytes); }
+  bool clear_to_send() override { return true; }
+  bool wait_readable(double) override {
+    count_look();
+    return line_.bytes_waiting() > 0;
+  }
+  void pass_time(double seconds) override { line_.pass_time(seconds); }
+  void close() override { line_.close(); }
+  bool is_open() const override { return line_.is_open(); }
+  int looks = 0;
+
+ private:
+  void count_look() {
+    if (++looks > 5000) line_.close();
+  }
+  MemorySerialPort& line_;
+};
+
+TEST(LineWaiter, AWaitForTheRestOfABlockSleepsInsteadOfLookingAgainAndAgain) {
+  // 60 of a 132-byte block are there and the rest never comes: the wait runs to its
+  // deadline in a handful of waits, on a port that knows its arrivals and on a device.
+  for (const bool device : {false, true}) {
+    SCOPED_TRACE(device ? "device" : "in-memory port");
+    VirtualClock clock;
+    MemorySerialPort memory(clock, &clock);
+    CountingDevice counting(memory);
+    memory.deliver(std::vector<std::uint8_t>(60, 0x55));
+    QueueInput input(&clock);
+    int input_waits = 0;
+    InputWait counted = [&](double seconds, const std::optional<LineWatch>& line) {
+      ++input_waits;
+      return input_wait_of(input)(seconds, line);
+    };
+    SerialPort& port = device ? static_cast<SerialPort&>(counting) : memory;
+    LineWaiter waiter(port, clock, counted);
+    const double start = clock.seconds();
+    EXPECT_EQ(waiter.wait(132, 7.0), LineWaitEnd::TimedOut);
+    EXPECT_NEAR(clock.seconds() - start, 7.0, 1e-6);
+    EXPECT_LE(input_waits, 4);
+    if (device) {
+      EXPECT_LE(counting.looks, 5);
+    }
+    EXPECT_EQ(port.bytes_waiting(), 60u);  // nothing was taken from the line
+  }
+}
+
 // A real-time input that only sleeps, as a window with nobody typing.
 class SleepingInput final : public InputSource {
  public:
@@ -255,7 +307,7 @@ TEST_F(PtyPair, LineWaiterTakesDeviceBytesAsTheyComeAndTimesOutInRealTime) {
   ASSERT_TRUE(port.ok()) << port.error();
   RealClock clock;
   SleepingInput input;
-  LineWaiter waiter(**port, clock, [&](double t) { return input.wait_event(t); });
+  LineWaiter waiter(**port, clock, input_wait_of(input));
   double start = clock.seconds();
   EXPECT_EQ(waiter.wait(1, 0.2), LineWaitEnd::TimedOut);
   EXPECT_GE(clock.seconds() - start, 0.19);

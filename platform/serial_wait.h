@@ -10,10 +10,13 @@
 //   - on a port that knows when its bytes arrive (the in-memory test port), the input wait
 //     runs up to that moment, so a virtual clock jumps straight to it and a 965 s time-out
 //     costs no real time;
-//   - on a device, the wait blocks in poll() on the device for at most 50 ms at a time and
-//     looks at the input between, so bytes are taken as they come and keys within 50 ms.
-//     The window system's event queue cannot be joined to poll(); the short blocks keep an
-//     idle transfer at a negligible processor load without a helper thread.
+//   - on a device, the input wait is given the device's descriptor (LineWatch) and blocks
+//     on the input and the line together until a byte arrives, an event comes or the time
+//     is up. When a reply has started to come in, the wait sleeps once for the line time of
+//     the bytes still missing (at the port's baud rate, capped), then blocks on the
+//     descriptor again (the port has taken the bytes there, so it wakes at the next one):
+//     a 132-byte block costs about three wake-ups, not one per byte, and a peer that stops
+//     half-way leaves the wait blocked until its deadline.
 #pragma once
 
 #include <cstddef>
@@ -28,12 +31,24 @@
 namespace qvr::platform {
 
 // Waits at most timeout_seconds (0: only look; infinite: no limit) for the next input event
-// and returns it. After a Quit event (the input has ended) it is not called again: the
-// Quit is kept for take_input() and later waits pass their time on the port alone.
-using InputWait = std::function<std::optional<InputEvent>(double timeout_seconds)>;
+// and returns it; with a LineWatch it also ends, without an event, when the line has input.
+// After a Quit event (the input has ended) it is not called again: the Quit is kept for
+// take_input() and later waits pass their time on the port alone.
+using InputWait = std::function<std::optional<InputEvent>(double timeout_seconds,
+                                                          const std::optional<LineWatch>& line)>;
+
+// An InputWait over an input source (tests and tools that have no toolkit around it).
+InputWait input_wait_of(InputSource& source);
 
 enum class LineWaitEnd { Bytes, Input, TimedOut };
 enum class WatchInput { No, Yes };
+
+// The longest sleep for bytes on their way; a reply that has stopped coming is then waited
+// for on the descriptor.
+inline constexpr double kLineSleepCapSeconds = 0.25;
+
+// Seconds the line needs for `count` bytes at `baud` (10 bits a byte).
+double line_seconds(std::size_t count, int baud);
 
 class LineWaiter {
  public:
@@ -53,7 +68,7 @@ class LineWaiter {
 
  private:
   // Waits on the input up to `seconds`; a kept event ends the wait when watched.
-  bool wait_input(double seconds, WatchInput watch);
+  bool wait_input(double seconds, WatchInput watch, const std::optional<LineWatch>& line);
 
   SerialPort& port_;
   const Clock& clock_;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/diskette.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::platform {
 namespace {
@@ -64,8 +65,8 @@ TEST(Settings, FileLinesCommentsCaseAndProblems) {
 }
 
 TEST(Settings, EnvironmentOverridesTheFileAndDrivePathsResolveFromTheProgramDirectory) {
-  const fs::path directory = fs::path(::testing::TempDir()) / "settings_env";
-  fs::create_directories(directory);
+  const testkit::TempDirectory temp("settings");
+  const fs::path directory = temp.path();
   std::ofstream(directory / kSettingsFileName)
       << "COM1=/dev/ttyS4\nB:=backup\nD:=" << kMediaD.string() << "\nLPT1=out.prn\n";
   const std::map<std::string, std::string> variables = {

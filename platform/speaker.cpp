@@ -2,6 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace qvr::platform {
@@ -13,8 +17,28 @@ constexpr int kBeepSamples = kSampleRate / 10;
 constexpr std::int16_t kAmplitude = 4000;
 }  // namespace
 
+bool has_sound_card(const std::filesystem::path& asound_directory) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(asound_directory, error), end;
+       !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.size() > 4 && name.starts_with("card") &&
+        name.find_first_not_of("0123456789", 4) == std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 Speaker::Speaker(bool with_audio) {
   if (!with_audio) return;
+  // Without a sound card, SDL's last resort, the ALSA driver, makes alsa-lib print eight lines
+  // of configuration errors on standard error at every start, and it would play nowhere
+  // anyway. So SDL is then offered only the sound servers (which may still play elsewhere).
+  // A driver the user names in SDL_AUDIODRIVER is left alone.
+  if (std::getenv("SDL_AUDIODRIVER") == nullptr && !has_sound_card("/proc/asound")) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio");
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec wanted{};
   wanted.freq = kSampleRate;

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 namespace qvr::platform {
+
+// Whether the kernel's sound directory (/proc/asound) lists a card ("card0", "card1" ...).
+bool has_sound_card(const std::filesystem::path& asound_directory);
 
 class Speaker {
  public:

@@ -7,9 +7,30 @@
 namespace qvr::platform {
 
 namespace {
+// The key sequences of the usual terminals, in one table (tested in terminal_test.cpp):
+//
+//   key          linux         xterm              rxvt        screen, tmux
+//   arrows       ESC [ A..D    ESC [ A, ESC O A   ESC [ A     ESC O A, ESC [ A
+//   Home, End    ESC [ 1~ 4~   ESC [ H F, ESC O H F  ESC [ 7~ 8~  ESC [ 1~ 4~
+//   Ins Del PgUp PgDn            ESC [ 2~ 3~ 5~ 6~ everywhere
+//   F1-F4        ESC [ [ A..D  ESC O P..S         ESC [ 11~..14~  ESC O P..S
+//   F5           ESC [ [ E     ESC [ 15~ everywhere else
+//   F6-F10       ESC [ 17~ 18~ 19~ 20~ 21~ everywhere
+//
+// Shift, Ctrl and Alt do not change the key: xterm adds "; modifier" (ESC [ 1 ; 2 P is
+// Shift-F1, ESC O 2 P in older forms), rxvt ends the sequence with $, ^ or @ instead of ~
+// and sends Shift + arrow as ESC [ a..d. The forms do not overlap, so one decoder takes them
+// all whatever TERM says; a terminal database would describe only the terminal TERM names,
+// which is often not the one typing (ssh, screen, tmux).
+
 // The extended key of a CSI sequence "ESC [ params final", or kNone.
 int csi_key(const std::vector<unsigned char>& sequence) {
+  // A private marker (ESC [ ? ...) starts a terminal's answer, such as its device
+  // attributes, never a key.
+  if (sequence.size() > 3 && sequence[2] >= '<' && sequence[2] <= '?') return keys::kNone;
   const unsigned char final = sequence.back();
+  // rxvt's Shift + arrow, ESC [ a..d, has no parameters.
+  const bool bare = sequence.size() == 3;
   switch (final) {
     case 'A':
       return keys::kUp;
@@ -19,13 +40,32 @@ int csi_key(const std::vector<unsigned char>& sequence) {
       return keys::kRight;
     case 'D':
       return keys::kLeft;
+    case 'a':
+      return bare ? keys::kUp : keys::kNone;
+    case 'b':
+      return bare ? keys::kDown : keys::kNone;
+    case 'c':
+      return bare ? keys::kRight : keys::kNone;
+    case 'd':
+      return bare ? keys::kLeft : keys::kNone;
     case 'H':
       return keys::kHome;
     case 'F':
       return keys::kEnd;
     case 'Z':
       return keys::kShiftTab;
+    case 'P':
+      return keys::kF1;
+    case 'Q':
+      return keys::kF2;
+    case 'R':
+      return keys::kF3;
+    case 'S':
+      return keys::kF4;
     case '~':
+    case '$':
+    case '^':
+    case '@':
       break;
     default:
       return keys::kNone;
@@ -77,9 +117,29 @@ int csi_key(const std::vector<unsigned char>& sequence) {
   }
 }
 
+// The key of the linux console's "ESC [ [ letter" (F1-F5), or kNone.
+int linux_function_key(unsigned char letter) {
+  switch (letter) {
+    case 'A':
+      return keys::kF1;
+    case 'B':
+      return keys::kF2;
+    case 'C':
+      return keys::kF3;
+    case 'D':
+      return keys::kF4;
+    case 'E':
+      return keys::kF5;
+    default:
+      return keys::kNone;
+  }
+}
+
 // The extended key of an SS3 sequence "ESC O final" (application cursor keys, F1-F4).
 int ss3_key(unsigned char final) {
   switch (final) {
+    case 'M':
+      return keys::kEnter;  // Enter of the numeric keypad in application mode
     case 'A':
       return keys::kUp;
     case 'B':
@@ -179,7 +239,26 @@ void Terminal::feed(unsigned char byte) {
     }
     sequence_.push_back(byte);
     if (sequence_[1] == 'O') {
+      if ((byte >= '0' && byte <= '9') || byte == ';') {
+        // A modifier before the final letter ("ESC O 2 P").
+        if (sequence_.size() > kLongestSequence) drop_pending_sequence();
+        return;
+      }
       const int key = ss3_key(byte);
+      if (key != keys::kNone) emit(key);
+      sequence_.clear();
+      return;
+    }
+    if (sequence_.size() == 3 && byte == '[') return;  // the linux console's "ESC [ [ A"
+    if (sequence_.size() == 4 && sequence_[2] == '[') {
+      const int key = linux_function_key(byte);
+      if (key != keys::kNone) emit(key);
+      sequence_.clear();
+      return;
+    }
+    if (byte == '$' && sequence_.size() > 3) {
+      // rxvt's shifted keys end with $ ("ESC [ 7 $"), which is no final byte otherwise.
+      const int key = csi_key(sequence_);
       if (key != keys::kNone) emit(key);
       sequence_.clear();
       return;

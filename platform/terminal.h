@@ -12,9 +12,10 @@
 // Keys are the codes of key_codes.h: characters by their code, Enter 13 (CR or LF),
 // Backspace 8 (BS or DEL), Esc 27, and the extended keys that terminals send as escape
 // sequences (arrows, Home, End, Insert, Delete, page keys, F1-F10, Shift-Tab) as their PC
-// scan code + 128. An Esc that no sequence byte follows within escape_seconds is the Esc
-// key. Unknown sequences, NUL bytes (a break) and non-ASCII characters are dropped, so no
-// byte of the input can pose as an extended key.
+// scan code + 128, in the forms of the linux console, xterm, rxvt, screen and tmux alike. An Esc
+// that no sequence byte follows within escape_seconds is the Esc key. Unknown sequences, NUL bytes
+// (a break) and non-ASCII characters are dropped, so no byte of the input can pose as an extended
+// key.
 //
 // Input that is not a tty (a pipe, a file) is read as it is, without raw mode.
 #pragma once

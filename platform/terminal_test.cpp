@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,35 +11,19 @@
 #include <vector>
 
 #include "platform/key_codes.h"
+#include "platform/pseudo_terminal.h"
 
 namespace qvr::platform {
 namespace {
 
-// A pseudo-terminal pair: the test types on the master side, the Terminal owns the slave.
+// A pseudo-terminal pair in the system's cooked settings: the test types on the controlling
+// side, the Terminal owns the device side.
 struct Pty {
-  int master = -1;
-  int slave = -1;
-  Pty() { EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
-  }
-  void type(const std::string& bytes) const {
-    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+  PseudoTerminal pair = PseudoTerminal::open({.raw = false}).value();
+  int slave = pair.device();
+  void type(const std::string& bytes) { ASSERT_TRUE(pair.write(bytes)); }
   // What the program wrote, read until `until` appears or 5 s pass without it.
-  std::string read_until(const std::string& until) const {
-    std::string got;
-    while (got.find(until) == std::string::npos) {
-      pollfd fd{master, POLLIN, 0};
-      if (::poll(&fd, 1, 5000) <= 0) break;
-      char buffer[256];
-      const ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
+  std::string read_until(const std::string& until) { return pair.read_until(until, 5.0); }
   termios settings() const {
     termios t{};
     EXPECT_EQ(::tcgetattr(slave, &t), 0);
@@ -70,6 +53,11 @@ TEST(Terminal, RawWhileOpenAndCookedAgainAfterwards) {
 }
 
 TEST(Terminal, BytesBecomeKeyCodes) {
+  const std::vector<int> kEveryKey = {keys::kUp,     keys::kDown,     keys::kRight,  keys::kLeft,
+                                      keys::kHome,   keys::kEnd,      keys::kInsert, keys::kDelete,
+                                      keys::kPageUp, keys::kPageDown, keys::kF1,     keys::kF2,
+                                      keys::kF3,     keys::kF4,       keys::kF5,     keys::kF6,
+                                      keys::kF7,     keys::kF8,       keys::kF9,     keys::kF10};
   struct Case {
     const char* name;
     std::string bytes;
@@ -93,7 +81,24 @@ TEST(Terminal, BytesBecomeKeyCodes) {
       {"function keys",
        "\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[Z",
        {keys::kF1, keys::kF4, keys::kF5, keys::kF10, keys::kShiftTab}},
-      {"modifiers do not change the key", "\x1b[1;5A\x1b[3;2~", {keys::kUp, keys::kDelete}},
+      {"modifiers do not change the key",
+       "\x1b[1;5A\x1b[3;2~\x1b[1;2P\x1bO2Q\x1b[7$\x1b[11^\x1b[3@\x1b[a",
+       {keys::kUp, keys::kDelete, keys::kF1, keys::kF2, keys::kHome, keys::kF1, keys::kDelete,
+        keys::kUp}},
+      // Each terminal's keys in the order Up Down Right Left Home End Ins Del PgUp PgDn F1-F10.
+      {"the linux console",
+       "\x1b[A\x1b[B\x1b[C\x1b[D\x1b[1~\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~"
+       "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       kEveryKey},
+      {"xterm, application cursor keys",
+       "\x1bOA\x1bOB\x1bOC\x1bOD\x1bOH\x1bOF\x1b[2~\x1b[3~\x1b[5~\x1b[6~"
+       "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       kEveryKey},
+      {"rxvt",
+       "\x1b[A\x1b[B\x1b[C\x1b[D\x1b[7~\x1b[8~\x1b[2~\x1b[3~\x1b[5~\x1b[6~"
+       "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       kEveryKey},
+      {"a linux F-key sequence that is not one ends there", "\x1b[[Zq", {'q'}},
       {"unknown sequences, NUL and non-ASCII characters are dropped",
        std::string("\x1b[99~\x1b[?1;2c\x00\xc3\xa9\xe2\x82\xac"
                    "b",
@@ -126,8 +131,7 @@ TEST(Terminal, TimeOutsAndTheEndOfInput) {
   EXPECT_EQ((*terminal)->read_key(0.01), std::nullopt);
   pty.type("k");
   EXPECT_EQ((*terminal)->read_key(), 'k');
-  ::close(pty.master);
-  pty.master = -1;
+  pty.pair.close_controller();
   EXPECT_EQ((*terminal)->read_key(), Terminal::kInputClosed);
   EXPECT_EQ((*terminal)->read_key(1.0), Terminal::kInputClosed);
 }
@@ -152,7 +156,7 @@ TEST(Terminal, OutputSequences) {
 // A child process owns the terminal; the test checks what it leaves behind.
 enum class ChildEnd { terminated, exited_without_cleanup };
 
-void run_child(const Pty& pty, ChildEnd end) {
+void run_child(Pty& pty, ChildEnd end) {
   auto terminal = Terminal::open(pty.slave, pty.slave);
   if (!terminal.ok()) ::_exit(3);
   (*terminal)->write("ready|");

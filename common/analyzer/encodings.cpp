@@ -41,14 +41,6 @@ std::optional<std::uint16_t> encode_compact(double value) {
   return std::nullopt;
 }
 
-SampleWord decode_sample(std::uint16_t word) {
-  SampleWord s;
-  s.impulse = (word & 0x8000) != 0;
-  s.channel = (word >> 13) & 3;
-  s.value = twelve_bit_value(word);
-  return s;
-}
-
 std::uint16_t encode_sample(const SampleWord& sample) {
   unsigned word = static_cast<unsigned>(sample.value) & 0x0FFFu;
   word |= (static_cast<unsigned>(sample.channel) & 3u) << 13;

@@ -52,7 +52,10 @@ inline int twelve_bit_value(std::uint16_t word) {
   int v = word & 0x0FFF;
   return (v & 0x0800) ? v - 4096 : v;
 }
-SampleWord decode_sample(std::uint16_t word);
+// Inline: the conversion and the displays decode every sample word of a memory.
+inline SampleWord decode_sample(std::uint16_t word) {
+  return SampleWord{(word & 0x8000) != 0, (word >> 13) & 3, twelve_bit_value(word)};
+}
 // The sample word for the fields (value is cut to 12 bits, channel to 2 bits, bit 12 clear).
 std::uint16_t encode_sample(const SampleWord& sample);
 

@@ -12,6 +12,7 @@
 
 #include "launcher/pcx_writer_test_decoder.h"
 #include "main/app/program_run_test_support.h"
+#include "testkit/temp_directory.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ Bytes read_bytes(const fs::path& path) {
 class PrintWiring : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / (std::string("print_") + test->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", dir_ / "433QVR.HLP");
     for (const char* pdf : {"HPLJ.PDF", "EPSONFX.PDF"}) {
       fs::copy_file(fs::path(QVR_SOURCE_DIR) / "launcher" / "pdf" / pdf, dir_ / pdf);
@@ -48,7 +45,8 @@ class PrintWiring : public ::testing::Test {
     return qvr::app::test::run_program(dir_, program, arguments, script).exit_code;
   }
 
-  fs::path dir_;
+  qvr::testkit::TempDirectory temp_{"print"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(PrintWiring, EventDisplayPrintsInTheBackgroundAndSavesPictures) {
@@ -77,7 +75,7 @@ type "y"
   const std::string init =
       "\x1B"
       "E"
-      "\x1B*t75R"
+      "\x1B*t100R"
       "\x1B*r0A";
   const std::string begin = "\x1B*b80W";
   const std::string end = "\x1B*rB\x0C";
@@ -92,7 +90,8 @@ type "y"
   EXPECT_EQ(saved->height, 337);
   int drawn = 0;
   for (int x = 0; x < 640; ++x) drawn += saved->pixel(x, 200) != 15;
-  EXPECT_GT(drawn, 0);  // curves and grid lie on the white
+  EXPECT_GT(drawn, 0);                           // curves and grid lie on the white
+  EXPECT_TRUE(fs::exists(dir_ / "event7.PNG"));  // and beside it the same picture as PNG
 }
 
 TEST_F(PrintWiring, PrinterSetupRecordsTheChoice) {

@@ -10,6 +10,7 @@
 #include "main/app/program_run_test_support.h"
 #include "main/app/program_wiring.h"
 #include "main/shell/shell_test_support.h"
+#include "testkit/temp_directory.h"
 
 namespace {
 
@@ -23,10 +24,6 @@ using qvr::app::test::run_program;
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = fs::path(::testing::TempDir()) / (std::string("e2e_") + test->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
     fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", directory_ / "433QVR.HLP");
   }
 
@@ -49,7 +46,8 @@ class ProgramRun : public ::testing::Test {
     return screen.substr(start, screen.find('\n', start) - start);
   }
 
-  fs::path directory_;
+  qvr::testkit::TempDirectory temp_{"e2e"};
+  fs::path directory_ = temp_.path();
 };
 
 bool has(const std::string& text, const std::string& part) {
@@ -172,6 +170,34 @@ TEST_F(ProgramRun, ViewByNumberOpensTheEventDisplayAndLeavingItGivesBackTheMenu)
   EXPECT_TRUE(graphics_shown);
   EXPECT_TRUE(has(menu_row, "Locations")) << menu_row;
   EXPECT_TRUE(has(status_row, "Demo feeder")) << status_row;
+}
+
+}  // namespace
+
+namespace {
+
+// Print an event display to a PBM file on LPT1, then leave at once or after a pause: the
+// picture under way is finished either way, and nothing is left behind.
+TEST_F(ProgramRun, ExitWhilePrintingSendsTheWholePicture) {
+  import_demo_location(directory_);
+  fs::copy_file(QVR_SOURCE_DIR "/launcher/pdf/PBM.PDF", directory_ / "PBM.PDF");
+  std::ofstream(directory_ / "433QVR.PRN") << "PBM.PDF\r\n";
+  std::ofstream(directory_ / "PLATFORM.INI") << "LPT1=file:PRINT.PBM\n";
+  const std::string print =
+      "Alt-L\ntype \"s\"\nEnter\nAlt-E\ntype \"n7\"\nEnter\ntype \"p\"\nEnter\n";
+  const std::string leave = "type \"x\"\nAlt-X\ntype \"y\"\n";
+
+  std::vector<std::string> pictures;
+  for (const std::string& pause : {std::string(), std::string("wait 60\n")}) {
+    fs::remove(directory_ / "PRINT.PBM");
+    const Finished done = run(kBin / "433qvr", {}, print + pause + leave);
+    EXPECT_EQ(done.exit_code, 0) << done.output;
+    pictures.push_back(read_text(directory_ / "PRINT.PBM"));
+    EXPECT_FALSE(fs::exists(directory_ / "~TMP0.PCX")) << (pause.empty() ? "at once" : "later");
+  }
+  EXPECT_EQ(pictures[0].size(), 11u + 80u * 337u);
+  EXPECT_EQ(pictures[0], pictures[1]);
+  EXPECT_TRUE(pictures[0].starts_with("P4\n640 337\n"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvr::app::test {
@@ -28,9 +29,12 @@ inline std::string read_text(const std::filesystem::path& path) {
 
 // Runs program with its arguments in dir, the script written to dir/keys.txt and named by
 // QVR_SCRIPT, standard output and error going to dir/output.txt; COMSPEC is unset so that the
-// package's own command interpreter runs its programs.
-inline Finished run_program(const std::filesystem::path& dir, const std::filesystem::path& program,
-                            const std::vector<std::string>& arguments, const std::string& script) {
+// package's own command interpreter runs its programs. `environment` is set last (e.g.
+// QVR_CLOCK=real); an empty value unsets the variable.
+inline Finished run_program(
+    const std::filesystem::path& dir, const std::filesystem::path& program,
+    const std::vector<std::string>& arguments, const std::string& script,
+    const std::vector<std::pair<std::string, std::string>>& environment = {}) {
   std::ofstream(dir / "keys.txt") << script;
   const std::filesystem::path output = dir / "output.txt";
   const pid_t child = fork();
@@ -43,6 +47,13 @@ inline Finished run_program(const std::filesystem::path& dir, const std::filesys
     setenv("QVR_CLOCK", "virtual:1994-12-06 12:00:00", 1);
     setenv("QVR_SCRIPT", "keys.txt", 1);
     unsetenv("COMSPEC");
+    for (const auto& [name, value] : environment) {
+      if (value.empty()) {
+        unsetenv(name.c_str());
+      } else {
+        setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

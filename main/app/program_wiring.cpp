@@ -15,14 +15,15 @@
 #include "main/display/event_display.h"
 #include "main/display/harmonic_screen.h"
 #include "main/output/default_frequency_dialog.h"
+#include "main/output/print_exit.h"
 #include "main/output/print_output.h"
 #include "main/output/printer_setup.h"
 #include "main/plots/driver_cache_file.h"
 #include "main/plots/summaries.h"
-#include "main/shell/free_memory.h"
 #include "main/shell/help_viewer.h"
 #include "main/ui/alert.h"
 #include "platform/command_interpreter.h"
+#include "platform/free_memory.h"
 #include "platform/printer_port.h"
 
 namespace qvr::app {
@@ -49,6 +50,23 @@ bool poll_driver() {
       break;
   }
   return driver != nullptr && driver->background_printer().state() != launcher::PrintState::Idle;
+}
+
+// Exit: the picture the driver is sending goes out whole first.
+void finish_printing(platform::Console& console, std::uint8_t status_attribute) {
+  launcher::ResidentDriver* driver = launcher::installed_driver();
+  if (driver == nullptr) return;
+  launcher::BackgroundPrinter& printer = driver->background_printer();
+  output::finish_printing_at_exit(
+      console,
+      output::PrintingAtExit{
+          .picture_under_way = [&printer] { return printer.picture_under_way(); },
+          .hold_queue = [&printer] { printer.hold_queue(); },
+          .give_up = [&printer] { printer.abandon_picture(); },
+          .wait_for_printer =
+              [&printer](double seconds) { return printer.wait_for_printer(seconds); },
+      },
+      status_attribute);
 }
 
 // Printing and the printer setup file, through the installed driver (none: no calls).
@@ -261,7 +279,7 @@ shell::ProgramEnvironment system_environment(const std::filesystem::path& progra
   environment.make_console = [] { return platform::Console::create_from_environment(); };
   environment.text_screen = &text_screen;
   environment.error_output = &errors;
-  environment.free_memory = [] { return shell::system_available_memory(); };
+  environment.free_memory = [] { return platform::free_memory(); };
   environment.free_space = database::system_free_space_probe();
   environment.run_outside_command = [&interpreter](std::string_view command) {
     interpreter.run_discarding_output(command);
@@ -279,12 +297,14 @@ shell::ProgramEnvironment system_environment(const std::filesystem::path& progra
     output::load_printer_setup(print_output(program_directory));
   };
   environment.remove_driver = [] { launcher::remove_driver(); };
-  environment.driver_poll = poll_driver;
   wire_subsystems(environment);
   return environment;
 }
 
 void wire_subsystems(shell::ProgramEnvironment& environment) {
+  // Both do nothing while no driver is installed.
+  environment.driver_poll = poll_driver;
+  environment.finish_printing = finish_printing;
   using namespace shell::items;
   auto display_settings = std::make_shared<display::EventDisplaySettings>();
   auto plot_runtime = std::make_shared<std::shared_ptr<PlotRuntime>>();

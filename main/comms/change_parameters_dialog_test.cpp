@@ -11,12 +11,16 @@
 #include "platform/display_adapter.h"
 #include "platform/key_codes.h"
 #include "platform/png_writer.h"
+#include "testkit/cells.h"
+#include "testkit/screen_shot.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::comms {
 namespace {
 
 namespace fs = std::filesystem;
 namespace keys = platform::keys;
+using testkit::cells;
 
 // Screen row and column of a window line and column (window inside from row 4, column 4).
 constexpr int row(int line) { return 3 + line; }
@@ -25,20 +29,14 @@ constexpr int col(int column) { return 3 + column; }
 class ChangeParametersTest : public ::testing::Test {
  protected:
   ChangeParametersTest() {
-    fs::create_directories(directory_);
     ui_.on_help = [this] {
       help_topics_.push_back(help_topic_);
       shots_.push_back(adapter_.text());
       if (!png_.empty()) {
-        EXPECT_TRUE(platform::write_screen_png(std::string(QVR_BINARY_DIR) + "/" + png_, adapter_));
+        testkit::save_shot(adapter_, png_);
       }
     };
     config_ = shell::default_config();
-  }
-  ~ChangeParametersTest() override { fs::remove_all(directory_); }
-
-  std::string cells(const platform::TextBuffer& screen, int r, int c, std::size_t count) const {
-    return screen.row_text(r).substr(static_cast<std::size_t>(c - 1), count);
   }
   ParametersOutcome run() { return run_change_parameters(ui_, config_, directory_, help_topic_); }
   std::vector<std::uint8_t> saved_file() const {
@@ -46,9 +44,8 @@ class ChangeParametersTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  fs::path directory_ =
-      fs::temp_directory_path() / ("qvr_params_" + std::to_string(::getpid()) + "_" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  testkit::TempDirectory temp_{"params"};
+  fs::path directory_ = temp_.path();
   platform::DisplayAdapter adapter_;
   ui::testing::ScriptedInput input_;
   ui::Context ui_{adapter_.text(), input_};

@@ -15,6 +15,12 @@ int key_of(const platform::InputEvent& event) {
 }
 }  // namespace
 
+platform::InputWait toolkit_input_wait(ui::Context& ui) {
+  return [&ui](double seconds, const std::optional<platform::LineWatch>& line) {
+    return ui.wait_event(seconds, line);
+  };
+}
+
 LinkLine::LinkLine(platform::SerialPort& port, const platform::Clock& clock,
                    platform::InputWait input, bool& comm_error)
     : waiter_(port, clock, std::move(input)), comm_error_(comm_error) {}

@@ -19,11 +19,15 @@
 #include <string_view>
 #include <vector>
 
+#include "main/ui/context.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 #include "platform/serial_wait.h"
 
 namespace qvr::comms {
+
+// The joint wait of the toolkit (status-line tick, input, line) as the line's input side.
+platform::InputWait toolkit_input_wait(ui::Context& ui);
 
 class LinkLine {
  public:

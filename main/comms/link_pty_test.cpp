@@ -2,13 +2,8 @@
 // package opens the other side through termios at 9600 baud and runs the direct link, the
 // status fetch and the release on the real clock (a few seconds).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -17,8 +12,8 @@
 #include "platform/display_adapter.h"
 #include "platform/real_clock.h"
 #include "platform/serial_port.h"
-
-extern char** environ;
+#include "testkit/temp_directory.h"
+#include "tools/qvrsim/serve_process_test_support.h"
 
 namespace qvr::comms {
 namespace {
@@ -35,63 +30,9 @@ class IdleInput final : public platform::InputSource {
   }
 };
 
-// qvrsim serving one call on a new pseudo-terminal; the path of its other side.
-class Simulator {
- public:
-  Simulator() {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    const std::string program = (fs::path(QVR_BINARY_DIR) / "bin" / "qvrsim").string();
-    const std::string scenario =
-        (fs::path(QVR_SOURCE_DIR) / "tools/qvrsim/scenarios/demo.json").string();
-    std::vector<std::string> args{program, scenario,  "--serve", "pty",         "--unit",
-                                  "432",   "--calls", "1",       "--idle-exit", "20"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    FILE* out = ::fdopen(pipe_fds[0], "r");
-    char line[256] = {};
-    if (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) {
-      path_ = line;
-      while (!path_.empty() && (path_.back() == '\n' || path_.back() == '\r')) path_.pop_back();
-    }
-    if (out != nullptr) std::fclose(out);
-  }
-  ~Simulator() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  // Waits up to `seconds` for qvrsim to end by itself; its exit status, or -1.
-  int wait_exit(double seconds) {
-    for (double waited = 0; waited < seconds; waited += 0.05) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string path_;
-};
-
 TEST(LinkOverPseudoTerminal, DirectLinkStatusAndReleaseAgainstQvrsim) {
-  Simulator simulator;
+  qvrsim::testing::ServeProcess simulator("demo.json",
+                                          {"--unit", "432", "--calls", "1", "--idle-exit", "20"});
   ASSERT_FALSE(simulator.path().empty());
 
   platform::RealClock clock;
@@ -100,10 +41,11 @@ TEST(LinkOverPseudoTerminal, DirectLinkStatusAndReleaseAgainstQvrsim) {
   ui::Context ui(adapter.text(), input, &clock);
   int beeps = 0;
   ui.on_beep = [&] { ++beeps; };
+  const testkit::TempDirectory directory("linkpty");
   LinkServices services{
       .ui = ui,
       .clock = clock,
-      .program_directory = fs::temp_directory_path(),
+      .program_directory = directory.path(),
       .open_port =
           [&](int, const platform::SerialSettings& settings) {
             return platform::open_serial_device(simulator.path(), settings);

@@ -90,9 +90,8 @@ class LinkAttempt {
     // The line outlives this attempt (the session goes on using it): it keeps the context,
     // which lives for the whole run, not the attempt.
     ui::Context* ui = &ui_;
-    link_.line = std::make_unique<LinkLine>(
-        *link_.port, services_.clock, [ui](double seconds) { return ui->wait_event(seconds); },
-        link_.comm_error);
+    link_.line = std::make_unique<LinkLine>(*link_.port, services_.clock, toolkit_input_wait(*ui),
+                                            link_.comm_error);
     link_.line->set_beep([ui] { ui->beep(); });
     link_.line->send_byte('\r');
     return !link_.comm_error;

@@ -17,6 +17,7 @@
 #include "platform/display_adapter.h"
 #include "platform/serial_port.h"
 #include "platform/virtual_clock.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrsim/remote_analyzer.h"
 #include "tools/qvrsim/remote_modem.h"
 
@@ -57,9 +58,7 @@ class LinkFixture : public ::testing::Test {
     ui_.on_beep = [this] { ++beeps_; };
     config_ = shell::default_config();
     config_.phone_number = shell::padded_field("555-0134", shell::kPhoneTextWidth);
-    std::filesystem::create_directories(directory_);
   }
-  ~LinkFixture() override { std::filesystem::remove_all(directory_); }
 
   // The analyzer answers directly (direct link) or behind the modem (modem link).
   void use_modem(qvrsim::ModemProfile profile = {}) {
@@ -108,10 +107,8 @@ class LinkFixture : public ::testing::Test {
   ui::testing::ScriptedInput script_{&clock_};
   ScreenRecorder recorder_{script_, adapter_.text()};
   ui::Context ui_{adapter_.text(), recorder_, &clock_};
-  std::filesystem::path directory_ =
-      std::filesystem::temp_directory_path() /
-      ("qvr_link_" + std::to_string(::getpid()) + "_" +
-       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  testkit::TempDirectory temp_{"link"};
+  std::filesystem::path directory_ = temp_.path();
   shell::ConfigRecord config_;
   qvrsim::RemoteAnalyzer analyzer_{qvrsim::RemoteProfile{}};
   std::unique_ptr<qvrsim::HayesModem> modem_;

@@ -25,10 +25,11 @@ class RemoteProtocolTest : public ::testing::Test {
   platform::VirtualClock clock_;
   platform::MemorySerialPort port_{clock_, &clock_};
   bool comm_error_ = false;
-  LinkLine line_{
-      port_, clock_,
-      [](double) { return std::optional<platform::InputEvent>{platform::InputKind::Quit}; },
-      comm_error_};
+  LinkLine line_{port_, clock_,
+                 [](double, const std::optional<platform::LineWatch>&) {
+                   return std::optional<platform::InputEvent>{platform::InputKind::Quit};
+                 },
+                 comm_error_};
   qvrsim::RemoteAnalyzer analyzer_{qvrsim::RemoteProfile{
       .unit_type = "432",
       .site_id = "MAIN SUBSTATION",
@@ -124,7 +125,9 @@ TEST_F(RemoteProtocolTest, DiskTransferReplyMustBeTheSingleByteD6) {
     bool error = false;
     LinkLine line(
         port, clock_,
-        [](double) { return std::optional<platform::InputEvent>{platform::InputKind::Quit}; },
+        [](double, const std::optional<platform::LineWatch>&) {
+          return std::optional<platform::InputEvent>{platform::InputKind::Quit};
+        },
         error);
     EXPECT_EQ(request_disk_transfer(line), c.data) << c.reply.size();
   }

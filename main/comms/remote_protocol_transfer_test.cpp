@@ -14,6 +14,7 @@
 #include "platform/display_adapter.h"
 #include "platform/serial_port.h"
 #include "platform/virtual_clock.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrsim/remote_analyzer.h"
 
 namespace qvr::comms {
@@ -35,14 +36,12 @@ qvrsim::RemoteProfile demo_profile() {
 class RemoteTransferTest : public ::testing::Test {
  protected:
   RemoteTransferTest() {
-    fs::create_directories(directory_);
     port_.set_peer([this](platform::MemorySerialPort& p, std::span<const std::uint8_t> bytes) {
       for (const qvrsim::TimedReply& r : analyzer_.receive(bytes))
         p.deliver(r.bytes, r.delay_seconds);
     });
     script_.idle(100000);
   }
-  ~RemoteTransferTest() override { fs::remove_all(directory_); }
 
   ReceiveResult receive(bool into_file) {
     XmodemLink xmodem{.line = line_.waiter(),
@@ -57,9 +56,8 @@ class RemoteTransferTest : public ::testing::Test {
     return xmodem_receive(xmodem, ui_, options);
   }
 
-  fs::path directory_ =
-      fs::temp_directory_path() / ("qvr_transfer_" + std::to_string(::getpid()) + "_" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  testkit::TempDirectory temp_{"transfer"};
+  fs::path directory_ = temp_.path();
   database::LocationPaths paths_{directory_};
   platform::VirtualClock clock_;
   platform::DisplayAdapter adapter_;
@@ -67,7 +65,7 @@ class RemoteTransferTest : public ::testing::Test {
   ui::Context ui_{adapter_.text(), script_, &clock_};
   platform::MemorySerialPort port_{clock_, &clock_};
   bool comm_error_ = false;
-  LinkLine line_{port_, clock_, [this](double t) { return ui_.wait_event(t); }, comm_error_};
+  LinkLine line_{port_, clock_, toolkit_input_wait(ui_), comm_error_};
   CtrlXState ctrl_x_;
   qvrsim::RemoteAnalyzer analyzer_{demo_profile()};
 };

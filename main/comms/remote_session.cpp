@@ -354,9 +354,8 @@ SessionOutcome run_remote_session(const SessionServices& services,
   // The line's waits and beeps are bound to the program's own context for the session, not to
   // the link attempt that opened it (the attempt is over once the link is up).
   ui::Context& ui = services.ui;
-  run.link.line = std::make_unique<LinkLine>(
-      *run.link.port, services.clock, [&ui](double seconds) { return ui.wait_event(seconds); },
-      run.link.comm_error);
+  run.link.line = std::make_unique<LinkLine>(*run.link.port, services.clock, toolkit_input_wait(ui),
+                                             run.link.comm_error);
   run.link.line->set_beep([&ui] { ui.beep(); });
   RemoteSession session(services, config, run);
   if (!session.start()) return outcome;

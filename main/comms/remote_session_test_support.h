@@ -25,6 +25,9 @@
 #include "platform/program_script.h"
 #include "platform/serial_port.h"
 #include "platform/virtual_clock.h"
+#include "testkit/cells.h"
+#include "testkit/screen_shot.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::comms::testing {
 
@@ -267,11 +270,6 @@ using SessionScript = platform::testing::ProgramScript;
 class SessionFixture : public ::testing::Test {
  protected:
   SessionFixture() {
-    directory_ = fs::path(::testing::TempDir()) /
-                 ("remote_session_" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
     ui_.on_beep = [this] { ++beeps_; };
     config_ = shell::default_config();
   }
@@ -283,8 +281,8 @@ class SessionFixture : public ::testing::Test {
     analyzer_.attach(*port_);
     LinkState& state = run_.link;
     state.port = std::move(port);
-    state.line = std::make_unique<LinkLine>(
-        *state.port, clock_, [this](double t) { return ui_.wait_event(t); }, state.comm_error);
+    state.line =
+        std::make_unique<LinkLine>(*state.port, clock_, toolkit_input_wait(ui_), state.comm_error);
     state.line->set_beep([this] { ui_.beep(); });
     state.modem_link = modem;
     state.kind = modem ? LinkKind::Modem : LinkKind::Direct;
@@ -330,14 +328,8 @@ class SessionFixture : public ::testing::Test {
   }
   bool shows(std::string_view text) const { return screen().find(text) != std::string::npos; }
   // Row r from column c, n characters.
-  std::string cells(int r, int c, int n) const {
-    return row(r).substr(static_cast<std::size_t>(c - 1), static_cast<std::size_t>(n));
-  }
-  void save_png(const std::string& name) const {
-    const fs::path out = fs::path(QVR_BINARY_DIR) / "test-pictures";
-    fs::create_directories(out);
-    (void)platform::HeadlessPresenter::save_png(display_, (out / name).string());
-  }
+  std::string cells(int r, int c, int n) const { return testkit::cells(display_.text(), r, c, n); }
+  void save_png(const std::string& name) const { testkit::save_shot(display_, name); }
   fs::path transfer_file() const { return directory_ / "TEMP.$$$"; }
 
   platform::VirtualClock clock_{{{1994, 12, 6}, 12 * 360000}};
@@ -348,7 +340,8 @@ class SessionFixture : public ::testing::Test {
   platform::MemorySerialPort* port_ = nullptr;
   RemoteRunState run_;
   shell::ConfigRecord config_;
-  fs::path directory_;
+  testkit::TempDirectory temp_{"session"};
+  fs::path directory_ = temp_.path();
   int beeps_ = 0;
   int help_topic_ = 1;
   int clock_starts_ = 0;

@@ -46,7 +46,7 @@ class RemoteSetupsTest : public ::testing::Test {
   testing::DialogInput input_{clock_, screen_};
   ui::Context ui_{screen_, input_, &clock_};
   bool comm_error_ = false;
-  LinkLine line_{port_, clock_, [this](double t) { return ui_.wait_event(t); }, comm_error_};
+  LinkLine line_{port_, clock_, toolkit_input_wait(ui_), comm_error_};
   CtrlXState ctrl_x_;
   XmodemLink xmodem_{line_.waiter(), ctrl_x_, 9600, "432", &comm_error_};
   int help_topic_ = 3;

@@ -20,6 +20,7 @@
 #include "platform/serial_port.h"
 #include "platform/text_buffer.h"
 #include "platform/virtual_clock.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::comms::testing {
 
@@ -84,13 +85,11 @@ class DialogInput final : public platform::InputSource {
   std::deque<Entry> script_;
 };
 
-// Writes the text screen as a PNG for a person to look at (under the build directory).
+// Keeps the text screen as a PNG for a person to look at when the test fails.
 inline void save_screen_png(const platform::TextBuffer& screen, const std::string& name) {
   platform::DisplayAdapter adapter;
   adapter.text() = screen;
-  const std::filesystem::path dir = std::filesystem::path(QVR_BINARY_DIR) / "screens";
-  std::filesystem::create_directories(dir);
-  (void)platform::write_screen_png((dir / name).string(), adapter);
+  testkit::save_shot(adapter, name);
 }
 
 // The remote's side of the setups commands.

@@ -6,6 +6,7 @@
 #include "main/comms/setup_sensor_editor.h"
 #include "main/ui/context.h"
 #include "platform/key_codes.h"
+#include "testkit/cells.h"
 
 namespace qvr::comms {
 namespace {
@@ -32,8 +33,7 @@ SetupsData sample_setups() {
 class SetupEditorsTest : public ::testing::Test {
  protected:
   std::string cells(int row, int column, int count) const {
-    return screen_.row_text(row).substr(static_cast<std::size_t>(column - 1),
-                                        static_cast<std::size_t>(count));
+    return testkit::cells(screen_, row, column, count);
   }
   // A window's inside line as text, from its first inside column.
   std::string line(int row, int first_column, int width) const {

@@ -4,18 +4,6 @@
 
 namespace qvr::comms {
 
-std::uint16_t xmodem_crc(std::span<const std::uint8_t> bytes, std::uint16_t start) {
-  std::uint16_t crc = start;
-  for (const std::uint8_t byte : bytes) {
-    crc = static_cast<std::uint16_t>(crc ^ (byte << 8));
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 0x8000) != 0 ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
-                                : static_cast<std::uint16_t>(crc << 1);
-    }
-  }
-  return crc;
-}
-
 std::uint8_t xmodem_checksum(std::span<const std::uint8_t> bytes) {
   unsigned sum = 0;
   for (const std::uint8_t byte : bytes) sum += byte;

@@ -14,6 +14,8 @@
 #include <span>
 #include <vector>
 
+#include "common/crc16.h"
+
 namespace qvr::comms {
 
 inline constexpr std::uint8_t kSoh = 0x01;
@@ -29,11 +31,13 @@ using BlockData = std::array<std::uint8_t, kBlockDataBytes>;
 
 enum class CheckMode { Crc, Checksum };
 
-inline constexpr std::uint16_t kCrcStartValue = 0xFFFF;
+inline constexpr std::uint16_t kCrcStartValue = kCrc16StartValue;
 
-// CRC with polynomial 1021h, most significant bit first, no final inversion, computed byte by
-// byte with the shift-and-XOR loop.
-std::uint16_t xmodem_crc(std::span<const std::uint8_t> bytes, std::uint16_t start = kCrcStartValue);
+// The block check of CRC mode (common/crc16.h).
+inline std::uint16_t xmodem_crc(std::span<const std::uint8_t> bytes,
+                                std::uint16_t start = kCrcStartValue) {
+  return crc16(bytes, start);
+}
 // The sum of the bytes modulo 256.
 std::uint8_t xmodem_checksum(std::span<const std::uint8_t> bytes);
 

@@ -12,24 +12,15 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-TEST(XmodemCheck, CrcAndChecksumValues) {
+TEST(XmodemCheck, ChecksumValues) {
   struct Case {
     std::string_view text;
-    std::uint16_t start;
-    std::uint16_t crc;
     std::uint8_t checksum;
   };
   const Case cases[] = {
-      {"123456789", 0xFFFF, 0x29B1, 0xDD},
-      {"123456789", 0x0000, 0x31C3, 0xDD},  // the common start value gives another CRC
-      {"", 0xFFFF, 0xFFFF, 0x00},
-      {"A", 0xFFFF, 0xB915, 0x41},
-      {"\xFF\xFF", 0xFFFF, 0x0000, 0xFE},  // the sum wraps modulo 256
+      {"123456789", 0xDD}, {"", 0x00}, {"\xFF\xFF", 0xFE},  // the sum wraps modulo 256
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(xmodem_crc(bytes_of(c.text), c.start), c.crc) << c.text;
-    EXPECT_EQ(xmodem_checksum(bytes_of(c.text)), c.checksum) << c.text;
-  }
+  for (const Case& c : cases) EXPECT_EQ(xmodem_checksum(bytes_of(c.text)), c.checksum) << c.text;
 }
 
 BlockData sample_data() {

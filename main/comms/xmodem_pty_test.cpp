@@ -1,17 +1,16 @@
 // A real transfer through termios: the program receives on one side of a pseudo-terminal
 // while a thread plays the remote sender on the other, on the real clock.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
+#include "main/comms/link_line.h"
 #include "main/comms/xmodem_receiver.h"
 #include "main/comms/xmodem_test_fixture.h"
+#include "platform/pseudo_terminal.h"
 #include "platform/real_clock.h"
 
 namespace qvr::comms {
@@ -29,12 +28,9 @@ class IdleInput final : public platform::InputSource {
 };
 
 TEST(XmodemPty, ReceivesThroughARealSerialDevice) {
-  int master = -1;
-  int slave = -1;
-  char name[128] = {};
-  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-
-  auto port = platform::open_serial_device(name, {.baud = 9600});
+  auto pty = platform::PseudoTerminal::open();
+  ASSERT_TRUE(pty.ok()) << pty.error();
+  auto port = platform::open_serial_device(pty->device_path(), {.baud = 9600});
   ASSERT_TRUE(port.ok()) << port.error();
 
   const auto blocks = testing::transfer_blocks(40);
@@ -43,24 +39,11 @@ TEST(XmodemPty, ReceivesThroughARealSerialDevice) {
   remote.fault = [](int k, int sending) {
     return k == 7 && sending == 1 ? testing::Fault::Corrupt : testing::Fault::None;
   };
-  remote.out = [master](std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
-  };
+  remote.out = [&pty](std::span<const std::uint8_t> bytes) { (void)pty->write(bytes); };
   std::atomic<bool> stop = false;
   std::thread sender([&] {
     while (!stop && !remote.done()) {
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 50) > 0 && (p.revents & POLLIN) != 0) {
-        std::uint8_t buffer[64];
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n > 0)
-          remote.on_bytes(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
-      }
+      if (pty->wait_readable(0.05)) remote.on_bytes(pty->read_available());
     }
   });
 
@@ -68,15 +51,13 @@ TEST(XmodemPty, ReceivesThroughARealSerialDevice) {
   platform::TextBuffer screen;
   IdleInput input;
   ui::Context ui(screen, input, &clock);
-  platform::LineWaiter waiter(**port, clock, [&ui](double t) { return ui.wait_event(t); });
+  platform::LineWaiter waiter(**port, clock, toolkit_input_wait(ui));
   CtrlXState ctrl_x;
   XmodemLink link{waiter, ctrl_x, 9600, "433", nullptr};
   const auto start = std::chrono::steady_clock::now();
   const ReceiveResult result = xmodem_receive(link, ui, {});
   stop = true;
   sender.join();
-  ::close(master);
-  ::close(slave);
 
   ASSERT_TRUE(result.success);
   EXPECT_EQ(result.block_count, 40);

@@ -10,6 +10,7 @@
 
 #include "main/comms/xmodem_test_fixture.h"
 #include "main/database/location_paths.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::comms {
 namespace {
@@ -55,20 +56,7 @@ std::string control_text(const std::vector<std::uint8_t>& sent) {
   return text;
 }
 
-class TempDirectory {
- public:
-  TempDirectory() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("xmodem_rx_" + std::to_string(::getpid()) + "_" + std::to_string(++counter_));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDirectory() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  static inline int counter_ = 0;
-  std::filesystem::path path_;
-};
+using testkit::TempDirectory;
 
 std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "main/comms/link_line.h"
 #include "main/comms/xmodem_block.h"
 #include "main/comms/xmodem_link.h"
 #include "main/ui/context.h"
@@ -59,7 +60,7 @@ struct ProgramSide {
   platform::TextBuffer screen;
   RecordingInput input{keys, clock, screen};
   ui::Context ui{screen, input, &clock};
-  platform::LineWaiter waiter{port, clock, [this](double t) { return ui.wait_event(t); }};
+  platform::LineWaiter waiter{port, clock, toolkit_input_wait(ui)};
   CtrlXState ctrl_x;
   bool comm_error = false;
   XmodemLink link{waiter, ctrl_x, 9600, "433", &comm_error};

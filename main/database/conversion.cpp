@@ -164,7 +164,10 @@ void Converter::convert_header(const EventRecord& record, std::size_t at) {
 
 IndexRecord& Converter::new_record(const EventRecord& record) {
   IndexRecord& r = index_.records.emplace_back();
-  r.date = program_day_from_analyzer(static_cast<std::int32_t>(record.day_number()));
+  // The index field is 32 bits wide; a day number near its end wraps there (as the analyzer's
+  // own 32-bit arithmetic would) instead of overflowing.
+  r.date = static_cast<std::int32_t>(
+      program_day_from_analyzer(static_cast<std::int32_t>(record.day_number())));
   r.time = static_cast<std::int32_t>(record.time_hundredths());
   r.event_number = static_cast<std::int16_t>(record.number());
   r.site_text = record.site_text();
@@ -183,6 +186,9 @@ void Converter::convert_waveform(const EventRecord& record, std::size_t at) {
   const std::int32_t position = static_cast<std::int32_t>(at) + 1;
   const bool blank_site = record.transition_word() == analyzer::kNoChannelBlocksWord;
 
+  // The words are read once; each channel's pass then only compares the channel bits.
+  std::vector<std::uint16_t> words(usable_words);
+  for (std::size_t i = 0; i < usable_words; ++i) words[i] = body.sample_word(i);
   std::vector<std::uint16_t> output;
   output.reserve(area_words);
   for (std::size_t k = 0; k < channels.size(); ++k) {
@@ -197,10 +203,9 @@ void Converter::convert_waveform(const EventRecord& record, std::size_t at) {
     double smallest = 0;
     long duration = -1;
     bool after_impulse = false;
-    for (std::size_t i = 0; i < usable_words; ++i) {
-      const std::uint16_t word = body.sample_word(i);
+    for (const std::uint16_t word : words) {
+      if (((word >> 13) & 3) != ch.number) continue;
       const analyzer::SampleWord sample = analyzer::decode_sample(word);
-      if (sample.channel != ch.number) continue;
       output.push_back(word);
       double v;
       if (sample.impulse) {
@@ -348,7 +353,9 @@ void Converter::convert_sensor(const EventRecord& record) {
   r.value2 = static_cast<float>(after & 0x0FFF) * factor + low;
   r.setup_number = k;
   r.impulse_phase = static_cast<std::int16_t>(state.entry.word10);
-  r.raw_word28 = static_cast<std::int16_t>(record.word28());
+  // Word 28 is converted only for kinds above 02h: a sensor record's field keeps the two bytes
+  // as received (their little-endian reading), as other readers of the files expect.
+  r.raw_word28 = static_cast<std::int16_t>(file_.le16(kHeaderSize + record.offset() + 28));
   std::string units = state.entry.units;
   units.resize(10, ' ');
   r.units_text = units;
@@ -442,14 +449,6 @@ ConversionOutcome Converter::run() {
           break;
       }
     }
-    if (record->link() != 0 && hooks_.free_bytes) {
-      const std::optional<std::uintmax_t> free = hooks_.free_bytes();
-      if (!free || *free <= kMinimumFreeBytes) {
-        outcome.failure = ConversionFailure::disk_full;
-        outcome.message = kNotEnoughDiskSpace;
-        return outcome;
-      }
-    }
   }
   if (walker.error()) {
     outcome.failure = ConversionFailure::damaged_transfer;
@@ -487,56 +486,79 @@ ConversionOutcome convert_transfer_image(ByteView transfer_file, const Conversio
   return converter.run();
 }
 
-ConversionOutcome convert_to_location(const LocationPaths& paths, const std::string& site_id,
-                                      const FreeSpaceProbe& free_space,
-                                      const std::function<void(const std::string&)>& progress) {
+ConversionOutcome read_and_convert_transfer_file(
+    const LocationPaths& paths, const std::function<void(const std::string&)>& progress) {
   ConversionOutcome outcome;
+  Result<std::vector<std::uint8_t>> file = read_whole_file(paths.transfer_file());
+  if (!file) {
+    outcome.failure = ConversionFailure::file_error;
+    outcome.message = file.error();
+    return outcome;
+  }
+  // Nothing is written while the records are converted, so the free space matters only
+  // once, before the files are written.
+  ConversionHooks hooks;
+  hooks.progress = progress;
+  return convert_transfer_image(*file, hooks);
+}
+
+ConversionOutcome write_location_files(const LocationPaths& paths, const std::string& site_id,
+                                       ConversionOutcome converted,
+                                       const FreeSpaceProbe& free_space) {
   auto fail = [&](ConversionFailure failure, std::string message) {
+    ConversionOutcome outcome;
     outcome.failure = failure;
     outcome.message = std::move(message);
-    outcome.location = {};
     return outcome;
   };
+  if (!converted.ok()) return converted;
   if (!site_number_of(site_id))
     return fail(ConversionFailure::file_error, "Invalid site ID \"" + site_id + "\".");
   if (Status made = paths.ensure_database_directory(); !made) {
     return fail(ConversionFailure::file_error, made.error());
   }
-  Result<std::vector<std::uint8_t>> file = read_whole_file(paths.transfer_file());
-  if (!file) return fail(ConversionFailure::file_error, file.error());
-
   const std::filesystem::path directory = paths.database_directory();
-  ConversionHooks hooks;
-  hooks.progress = progress;
-  if (free_space) hooks.free_bytes = [&] { return free_space(directory); };
-  outcome = convert_transfer_image(*file, hooks);
-  file.value().clear();
-  file.value().shrink_to_fit();
-  if (!outcome.ok()) return outcome;
-
-  const std::vector<std::uint8_t> index_bytes = outcome.location.index.encode();
+  const std::vector<std::uint8_t> index_bytes = converted.location.index.encode();
   if (free_space) {
     const std::optional<std::uintmax_t> free = free_space(directory);
     const std::uintmax_t needed =
-        outcome.location.graph.size() + index_bytes.size() + kMinimumFreeBytes;
+        converted.location.graph.size() + index_bytes.size() + kMinimumFreeBytes;
     if (!free || *free < needed) return fail(ConversionFailure::disk_full, kNotEnoughDiskSpace);
   }
+  // Each file is flushed once; one directory sync then makes both renames durable before
+  // the caller writes the list that names them.
   const auto index_path = paths.index_file(site_id);
   const auto graph_path = paths.graph_file(site_id);
-  Status written = write_file_atomic(index_path, index_bytes);
+  Status written = write_file_atomic(index_path, index_bytes, platform::DirectorySync::by_caller);
   if (written) {
-    written = write_file_atomic(graph_path, outcome.location.graph);
-    if (!written) remove_file_if_exists(index_path);
+    written =
+        write_file_atomic(graph_path, converted.location.graph, platform::DirectorySync::by_caller);
   }
+  if (written) written = platform::sync_directory(directory);
   if (!written) {
+    remove_file_if_exists(index_path);
+    remove_file_if_exists(graph_path);
     // A write that failed for lack of room is the same disk-full case the user knows.
     const bool full = free_space && free_space(directory).value_or(0) <= kMinimumFreeBytes;
     return fail(full ? ConversionFailure::disk_full : ConversionFailure::file_error,
                 full ? std::string(kNotEnoughDiskSpace) : written.error());
   }
-  outcome.location.graph.clear();
-  outcome.location.graph.shrink_to_fit();
-  return outcome;
+  converted.location.graph.clear();
+  converted.location.graph.shrink_to_fit();
+  return converted;
+}
+
+ConversionOutcome convert_to_location(const LocationPaths& paths, const std::string& site_id,
+                                      const FreeSpaceProbe& free_space,
+                                      const std::function<void(const std::string&)>& progress) {
+  if (!site_number_of(site_id)) {
+    ConversionOutcome outcome;
+    outcome.failure = ConversionFailure::file_error;
+    outcome.message = "Invalid site ID \"" + site_id + "\".";
+    return outcome;
+  }
+  return write_location_files(paths, site_id, read_and_convert_transfer_file(paths, progress),
+                              free_space);
 }
 
 }  // namespace qvr::database

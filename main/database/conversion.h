@@ -38,9 +38,6 @@ inline constexpr const char* kNotEnoughDiskSpace = "Not Enough Disk Space!";
 struct ConversionHooks {
   // Receives "Processing event 5 of 120" once per record.
   std::function<void(const std::string&)> progress;
-  // Asked after every record: the free bytes of the drive the location goes to; nullopt or
-  // kMinimumFreeBytes or fewer makes the conversion give up. Unset means "room enough".
-  std::function<std::optional<std::uintmax_t>()> free_bytes;
 };
 
 enum class ConversionFailure {
@@ -69,11 +66,21 @@ struct ConversionOutcome {
 // Converts a whole transfer file image in memory.
 ConversionOutcome convert_transfer_image(ByteView transfer_file, const ConversionHooks& hooks);
 
-// Reads the transfer file of paths, converts it, and writes INDX<site>.DTA and GRAF<site>.DTA
-// (each written beside its name and renamed into place). Before writing it checks that the
-// drive holds both files and kMinimumFreeBytes more. On any failure neither file is left
-// behind and the transfer file is unchanged. The transfer file is never removed here: the
-// caller removes it once the location is listed.
+// Reads the transfer file of paths and converts it in memory; nothing is written.
+ConversionOutcome read_and_convert_transfer_file(
+    const LocationPaths& paths, const std::function<void(const std::string&)>& progress);
+
+// Writes INDX<site>.DTA and GRAF<site>.DTA of a converted location (a failed conversion is
+// handed back as it is). One free-space check first: the drive must hold both files and
+// kMinimumFreeBytes more. Each file is written beside its name, flushed once and renamed into
+// place, then the directory is synced once, so both are durable before anything names them.
+// On any failure neither file is left behind. The transfer file is never touched here: the
+// caller removes it once the location is listed. The graph image is released on success.
+ConversionOutcome write_location_files(const LocationPaths& paths, const std::string& site_id,
+                                       ConversionOutcome converted,
+                                       const FreeSpaceProbe& free_space);
+
+// Both steps: read and convert the transfer file, then write the location's files.
 ConversionOutcome convert_to_location(const LocationPaths& paths, const std::string& site_id,
                                       const FreeSpaceProbe& free_space,
                                       const std::function<void(const std::string&)>& progress);

@@ -12,7 +12,7 @@
 #include "common/analyzer/transfer_file.h"
 #include "main/database/conversion.h"
 #include "main/database/conversion_test_image.h"
-#include "main/database/scenario_test_support.h"
+#include "testkit/scenarios/scenario_locations.h"
 
 namespace qvr::database {
 namespace {
@@ -26,7 +26,7 @@ constexpr std::int32_t kFirst = kFirstRecordPosition;  // 1537
 
 std::vector<std::uint8_t> scenario_file(const std::string& name) {
   SCOPED_TRACE(name);
-  return testing::scenario_transfer_file(testing::shipped_scenario(name));
+  return testkit::scenario_transfer_file(testkit::shipped_scenario(name));
 }
 
 // 1-based positions of records laid back to back from the first record.

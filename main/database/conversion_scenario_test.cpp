@@ -8,13 +8,13 @@
 #include "common/analyzer/encodings.h"
 #include "common/analyzer/transfer_file.h"
 #include "main/database/conversion.h"
-#include "main/database/scenario_test_support.h"
+#include "testkit/scenarios/scenario_locations.h"
 
 namespace qvr::database {
 namespace {
 
 std::vector<std::uint8_t> scenario_transfer(const std::string& name) {
-  return testing::scenario_transfer_file(testing::shipped_scenario(name));
+  return testkit::scenario_transfer_file(testkit::shipped_scenario(name));
 }
 
 TEST(ConversionScenario, WaveformWithChannelsAAndC) {

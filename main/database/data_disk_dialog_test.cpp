@@ -12,6 +12,9 @@
 #include "main/ui/ui_test_support.h"
 #include "platform/display_adapter.h"
 #include "platform/headless_presenter.h"
+#include "testkit/cells.h"
+#include "testkit/screen_shot.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrsim/disk_image.h"
 #include "tools/qvrsim/image_builder.h"
 #include "tools/qvrsim/scenario.h"
@@ -42,15 +45,9 @@ class WatchedDiskette final : public platform::Diskette {
 class DataDiskDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("qvr_diskdlg_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
     ui_.on_beep = [this] { ++beeps_; };
     ui_.on_help = [this] { seen_ = adapter_.text(); };
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // demo.json as a flat data disk image (four data cylinders).
   fs::path demo_image() {
@@ -69,13 +66,9 @@ class DataDiskDialogTest : public ::testing::Test {
                static_cast<std::streamsize>(flat->size()));
     return path;
   }
-  // The screen text of row, columns from..to (1-based, inclusive).
-  static std::string cells(const platform::TextBuffer& screen, int row, int from, int to) {
-    return screen.row_text(row).substr(static_cast<std::size_t>(from - 1),
-                                       static_cast<std::size_t>(to - from + 1));
-  }
 
-  fs::path root_;
+  testkit::TempDirectory temp_{"diskdlg"};
+  fs::path root_ = temp_.path();
   platform::DisplayAdapter adapter_;
   ui::testing::ScriptedInput input_;
   ui::Context ui_{adapter_.text(), input_};
@@ -114,8 +107,7 @@ TEST_F(DataDiskDialogTest, RefusedLetterThenAReadWithItsProgressWindow) {
   disk.on_read = [&](const platform::SectorRequest& r) {
     if (r.cylinder == 3 && r.head == 0 && !progress) {
       progress = adapter_.text();
-      EXPECT_TRUE(platform::HeadlessPresenter::save_png(
-          adapter_, std::string(QVR_BINARY_DIR) + "/data_disk_progress.png"));
+      testkit::save_shot(adapter_, "data_disk_progress.png");
     }
   };
   input_.text("e");
@@ -134,8 +126,8 @@ TEST_F(DataDiskDialogTest, RefusedLetterThenAReadWithItsProgressWindow) {
 
   // The dialog after E: the field set back to A.
   ASSERT_TRUE(seen_);
-  EXPECT_EQ(cells(*seen_, 11, 21, 55), "Enter source drive letter (A - D)  ");
-  EXPECT_EQ(cells(*seen_, 11, 56, 57), "A ");
+  EXPECT_EQ(testkit::cells(*seen_, 11, 21, 35), "Enter source drive letter (A - D)  ");
+  EXPECT_EQ(testkit::cells(*seen_, 11, 56, 2), "A ");
   EXPECT_NE(seen_->row_text(13).find("< Read >"), std::string::npos);
   EXPECT_NE(seen_->row_text(13).find("< Cancel >"), std::string::npos);
 
@@ -150,7 +142,7 @@ TEST_F(DataDiskDialogTest, RefusedLetterThenAReadWithItsProgressWindow) {
       " Press Esc to abort...  ",
   };
   for (int i = 0; i < 9; ++i)
-    EXPECT_EQ(cells(*progress, 8 + i, 28, 51), lines[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(testkit::cells(*progress, 8 + i, 28, 24), lines[static_cast<std::size_t>(i)]) << i;
 }
 
 TEST_F(DataDiskDialogTest, CancelAndEscReadNothing) {
@@ -196,7 +188,7 @@ TEST_F(DataDiskDialogTest, FailuresCloseTheProgressWindowAndShowTheirAlert) {
     EXPECT_FALSE(fs::exists(paths.transfer_file()));
     EXPECT_EQ(adapter_.text().dump(), before.dump());
     ASSERT_TRUE(seen_);
-    const std::string row = cells(*seen_, 10, c.left, c.right);
+    const std::string row = testkit::cells(*seen_, 10, c.left, c.right - c.left + 1);
     const std::size_t at = row.find(c.text);
     ASSERT_NE(at, std::string::npos) << row;
     EXPECT_LE(at, row.size() - c.text.size() - at);  // centred, the odd blank on the right

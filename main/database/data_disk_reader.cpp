@@ -9,7 +9,6 @@
 #include "common/time_text.h"
 #include "main/database/conversion.h"
 #include "main/database/transfer_preparation.h"
-#include "platform/native_file.h"
 
 namespace qvr::database {
 
@@ -171,10 +170,10 @@ DiskReadOutcome read_data_disk(platform::Diskette& diskette, std::string_view dr
   show(9, 0, kPressEscToAbort);
 
   const int cylinders = header.data_cylinders;
-  const std::filesystem::path staging = paths.program_directory() / kDiskStagingFileName;
   std::unique_ptr<TransferFileWriter> writer;
   std::size_t last_bytes = kCylinderImageBytes;
-  // Every failure after the staging file exists removes it; TEMP.$$$ is untouched until the end.
+  // The writer fills a work file beside TEMP.$$$; every failure removes it, and an earlier
+  // TEMP.$$$ stays untouched until the new one is complete.
   const auto abandon = [&](DiskReadFailure failure, std::vector<Alert> alerts) {
     if (writer) writer->discard();
     return failed(std::move(outcome), failure, std::move(alerts));
@@ -197,9 +196,8 @@ DiskReadOutcome read_data_disk(platform::Diskette& diskette, std::string_view dr
                        {alert_at(kInvalidDataLength, 10, 12, 24, 55)});
       }
       last_bytes = last_cylinder_bytes(*data_bytes);
-      auto prepared =
-          prepare_transfer_file_at(paths, staging, transfer_header, outcome.data_area.event_count,
-                                   *data_bytes, hooks.free_space);
+      auto prepared = prepare_transfer_file(paths, transfer_header, outcome.data_area.event_count,
+                                            *data_bytes, hooks.free_space);
       if (!prepared.ok()) {
         return abandon(DiskReadFailure::work_file,
                        {alert_at(prepared.error(), 10, 12, 22, 62),
@@ -225,16 +223,6 @@ DiskReadOutcome read_data_disk(platform::Diskette& diskette, std::string_view dr
     return abandon(DiskReadFailure::work_file, {alert_at(closed.error(), 10, 12, 22, 62),
                                                 alert_at(kErrorCreatingWorkFile, 10, 12, 23, 56)});
   }
-  std::error_code error;
-  std::filesystem::rename(staging, paths.transfer_file(), error);
-  if (error) {
-    return abandon(
-        DiskReadFailure::work_file,
-        {alert_at("Cannot write " + paths.transfer_file().string() + ": " + error.message(), 10, 12,
-                  22, 62),
-         alert_at(kErrorCreatingWorkFile, 10, 12, 23, 56)});
-  }
-  platform::sync_directory(paths.program_directory());
   outcome.transfer_file_written = true;
   return outcome;
 }

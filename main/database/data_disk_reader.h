@@ -33,8 +33,6 @@ inline constexpr std::size_t kCylinderImageBytes = 9216;
 inline constexpr std::size_t kHeadImageBytes = 4608;
 // Tries per head before a cylinder read counts as failed.
 inline constexpr int kHeadReadTries = 6;
-// The file the cylinders go to before it is renamed to TEMP.$$$.
-inline constexpr std::string_view kDiskStagingFileName = "DISKTEMP.$$$";
 
 // One of the two layouts a data disk is written in.
 struct DiskFormat {

@@ -12,6 +12,7 @@
 #include "common/analyzer/transfer_file.h"
 #include "common/time_text.h"
 #include "main/database/conversion.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrsim/disk_image.h"
 #include "tools/qvrsim/image_builder.h"
 #include "tools/qvrsim/scenario.h"
@@ -80,15 +81,7 @@ class MemoryDiskette final : public platform::Diskette {
 
 class DataDiskReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("qvr_disk_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    paths_ = LocationPaths(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { paths_ = LocationPaths(root_); }
 
   DiskReadOutcome read(platform::Diskette& diskette, std::string_view field = "A ") {
     return read_data_disk(diskette, field, paths_, hooks_);
@@ -97,7 +90,8 @@ class DataDiskReaderTest : public ::testing::Test {
     return read_whole_file(paths_.transfer_file()).value();
   }
   bool no_files_left() const {
-    return !fs::exists(paths_.transfer_file()) && !fs::exists(root_ / kDiskStagingFileName);
+    return !fs::exists(paths_.transfer_file()) &&
+           !fs::exists(platform::work_path_beside(paths_.transfer_file()));
   }
   void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) const {
     std::ofstream(path, std::ios::binary)
@@ -105,7 +99,8 @@ class DataDiskReaderTest : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
   }
 
-  fs::path root_;
+  testkit::TempDirectory temp_{"disk"};
+  fs::path root_ = temp_.path();
   LocationPaths paths_{fs::path()};
   DiskReadHooks hooks_;
 };
@@ -136,7 +131,7 @@ TEST_F(DataDiskReaderTest, BothLayoutsGiveTheTransferFileOfTheSerialRoute) {
     EXPECT_TRUE(out.transfer_file_written);
     EXPECT_EQ(out.format.sectors_per_track, c.sectors);
     EXPECT_EQ(transfer_file(), f.transfer);
-    EXPECT_FALSE(fs::exists(root_ / kDiskStagingFileName));
+    EXPECT_FALSE(fs::exists(platform::work_path_beside(paths_.transfer_file())));
   }
 
   // The events are those of the transfer-file route.
@@ -359,7 +354,7 @@ TEST_F(DataDiskReaderTest, FailuresAfterTheFirstCylinderKeepAnEarlierTransferFil
             (std::array{10, 12, 26, 53}));
   EXPECT_EQ(disk.reads.count({3, 0}), 0u);
   EXPECT_EQ(transfer_file(), earlier);
-  EXPECT_FALSE(fs::exists(root_ / kDiskStagingFileName));
+  EXPECT_FALSE(fs::exists(platform::work_path_beside(paths_.transfer_file())));
 
   // Without an earlier file, Esc leaves none.
   fs::remove(paths_.transfer_file());
@@ -383,7 +378,7 @@ TEST_F(DataDiskReaderTest, FailuresAfterTheFirstCylinderKeepAnEarlierTransferFil
                         out.alerts[1].right}),
             (std::array{10, 12, 23, 56}));
   EXPECT_EQ(transfer_file(), earlier);
-  EXPECT_FALSE(fs::exists(root_ / kDiskStagingFileName));
+  EXPECT_FALSE(fs::exists(platform::work_path_beside(paths_.transfer_file())));
 
   // A successful read replaces it.
   hooks_.free_space = {};

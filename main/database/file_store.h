@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "platform/durable_file.h"
 
 namespace qvr::database {
 
@@ -31,14 +32,16 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& p
 // Size of a regular file; nullopt when it does not exist or is not a regular file.
 std::optional<std::uintmax_t> regular_file_size(const std::filesystem::path& path);
 
-// Replaces (or creates) target with bytes: writes target's directory/<temp name>, fsyncs it,
-// renames it over target and fsyncs the directory. On failure the temporary file is removed
-// and target is untouched.
-Status write_file_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+// Replaces (or creates) target with bytes through the platform's durable replacement: written
+// beside target, flushed, renamed over it, and (unless the caller syncs the directory itself)
+// the directory synced. On failure the work file is removed and target is untouched.
+Status write_file_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                         platform::DirectorySync sync = platform::DirectorySync::now);
 
-// Copies source to target through write_file_atomic semantics (streamed, not read whole):
-// target is replaced only when the whole copy is on the disk.
-Status copy_file_atomic(const std::filesystem::path& source, const std::filesystem::path& target);
+// Copies source to target the same way (streamed, not read whole): target is replaced only
+// when the whole copy is on the disk.
+Status copy_file_atomic(const std::filesystem::path& source, const std::filesystem::path& target,
+                        platform::DirectorySync sync = platform::DirectorySync::now);
 
 // Removes a file when it exists; false only when it exists and cannot be removed.
 bool remove_file_if_exists(const std::filesystem::path& path);

@@ -12,6 +12,9 @@
 #include "platform/display_adapter.h"
 #include "platform/key_codes.h"
 #include "platform/png_writer.h"
+#include "testkit/cells.h"
+#include "testkit/screen_shot.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::database {
 namespace {
@@ -35,10 +38,7 @@ std::vector<std::uint8_t> small_transfer(std::uint16_t events = 2, const char* d
   return file;
 }
 
-// Cells `from` to `from + text.size() - 1` of a screen row.
-std::string cells(const platform::TextBuffer& screen, int row, int from, std::size_t count) {
-  return screen.row_text(row).substr(static_cast<std::size_t>(from - 1), count);
-}
+using testkit::cells;
 
 bool shows(const platform::TextBuffer& screen, std::string_view text) {
   return screen.dump().find(text) != std::string::npos;
@@ -46,13 +46,7 @@ bool shows(const platform::TextBuffer& screen, std::string_view text) {
 
 class LocationDialogsTest : public ::testing::Test {
  protected:
-  static fs::path test_directory() {
-    return fs::temp_directory_path() /
-           ("qvr_location_dialogs_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
   void SetUp() override {
-    fs::remove_all(root_);
     fs::create_directories(root_ / "drive_a");
     drives_.current_drive = 'C';
     drives_.directories = {{'A', root_ / "drive_a"}, {'C', root_}};
@@ -64,7 +58,6 @@ class LocationDialogsTest : public ::testing::Test {
     };
     ui_.on_tick = [this] { shots_.push_back(screen()); };
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   platform::TextBuffer& screen() { return adapter_.text(); }
   LocationPaths paths() const { return LocationPaths(root_); }
@@ -86,11 +79,10 @@ class LocationDialogsTest : public ::testing::Test {
     EXPECT_FALSE(shots_.empty());
     return shots_.back();
   }
-  void save_png(const std::string& name) {
-    EXPECT_TRUE(platform::write_screen_png(std::string(QVR_BINARY_DIR) + "/" + name, adapter_));
-  }
+  void save_png(const std::string& name) { testkit::save_shot(adapter_, name); }
 
-  fs::path root_ = test_directory();
+  testkit::TempDirectory temp_{"locdlg"};
+  fs::path root_ = temp_.path();
   DriveMap drives_;
   std::uintmax_t free_ = 100'000'000;
   LocationDatabase db_{paths(),
@@ -182,10 +174,8 @@ TEST_F(LocationDialogsTest, FailedConversionSaysTheDataAreKept) {
   active_ = earlier;
   const auto transfer = small_transfer(20);
   put_transfer(transfer);
-  int asked = 0;
-  LocationDatabase filling(paths(), [&](const fs::path&) -> std::optional<std::uintmax_t> {
-    return ++asked < 10 ? 100'000'000 : 900;
-  });
+  LocationDatabase filling(paths(),
+                           [&](const fs::path&) -> std::optional<std::uintmax_t> { return 900; });
   LocationScreens screens{ui_, filling, active_, drives_, [this] { ++changes_; }};
   input_.text("Full disk");
   input_.key(keys::kEnter);

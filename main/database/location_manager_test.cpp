@@ -9,6 +9,7 @@
 #include <random>
 
 #include "main/database/conversion_test_image.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::database {
 namespace {
@@ -38,15 +39,10 @@ std::vector<std::uint8_t> dated(std::vector<std::uint8_t> file, const std::strin
 class LocationManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("qvr_locations_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "drive_a");
     drives_.current_drive = 'C';
     drives_.directories = {{'A', root_ / "drive_a"}, {'C', root_}};
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   LocationPaths paths() const { return LocationPaths(root_); }
   LocationDatabase db() const {
@@ -66,7 +62,8 @@ class LocationManagerTest : public ::testing::Test {
     return sites;
   }
 
-  fs::path root_;
+  testkit::TempDirectory temp_{"locations"};
+  fs::path root_ = temp_.path();
   DriveMap drives_;
   std::uintmax_t free_ = 100'000'000;
 };
@@ -277,14 +274,36 @@ TEST_F(LocationManagerTest, SizeReport) {
             "|The file uses 1.23 megabytes of disk space.");
 }
 
+TEST_F(LocationManagerTest, ConversionAsksForTheFreeSpaceOnceAndWritesNothingWithoutRoom) {
+  const LocationPaths paths = this->paths();
+  const auto file = small_transfer(3);
+  ASSERT_TRUE(write_file_atomic(paths.transfer_file(), file));
+  ConversionOutcome converted = read_and_convert_transfer_file(paths, {});
+  ASSERT_TRUE(converted.ok());
+  // The index file, the graph file, and the reserve the drive must keep.
+  const std::uintmax_t needed =
+      converted.location.index.encode().size() + file.size() + kMinimumFreeBytes;
+  for (const std::uintmax_t free : {needed - 1, needed}) {
+    int asked = 0;
+    const ConversionOutcome out =
+        write_location_files(paths, "0001", converted, [&](const std::filesystem::path&) {
+          ++asked;
+          return std::optional<std::uintmax_t>(free);
+        });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(out.ok(), free == needed);
+    EXPECT_EQ(std::filesystem::exists(paths.graph_file("0001")), free == needed);
+    if (!out.ok()) {
+      EXPECT_EQ(out.message, "Not Enough Disk Space!");
+    }
+  }
+}
+
 TEST_F(LocationManagerTest, DiskFillingDuringConversionLeavesNoLocationAndKeepsTheTransfer) {
-  // Enough records that the disk can fill in the middle of the walk.
   const auto transfer = small_transfer(20);
   put_transfer(transfer);
-  int asked = 0;
-  LocationDatabase filling(paths(), [&](const fs::path&) -> std::optional<std::uintmax_t> {
-    return ++asked < 10 ? 100'000'000 : 900;
-  });
+  LocationDatabase filling(paths(),
+                           [&](const fs::path&) -> std::optional<std::uintmax_t> { return 900; });
   const CreateOutcome out = filling.create("Full disk");
   EXPECT_EQ(out.result, CreateResult::conversion_failed);
   EXPECT_EQ(out.failure, ConversionFailure::disk_full);

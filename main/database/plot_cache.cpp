@@ -106,15 +106,17 @@ void PlotCache::close() {
   open_ = false;
 }
 
+bool PlotCache::write_back() {
+  if (!dirty_) return true;
+  dirty_ = false;
+  const int used = std::min(high_water_mark_ - start_, kCacheWindowRecords);
+  if (used <= 0) return true;
+  return file_.write(position_of(start_), std::span<const std::uint8_t>(window_).first(
+                                              static_cast<std::size_t>(used) * kPlotRecordSize));
+}
+
 void PlotCache::move_window(int r) {
-  if (dirty_) {
-    const int used = std::min(high_water_mark_ - start_, kCacheWindowRecords);
-    if (used > 0) {
-      file_.write(position_of(start_), std::span<const std::uint8_t>(window_).first(
-                                           static_cast<std::size_t>(used) * kPlotRecordSize));
-    }
-    dirty_ = false;
-  }
+  write_back();
   const int lead = placement_ == CachePlacement::Centred ? kCentredLead : kAheadLead;
   start_ = std::max(r - lead, 0);
   file_.read(position_of(start_), window_);
@@ -164,6 +166,9 @@ std::optional<CacheIdentity> PlotCache::check_identity(std::string_view location
 }
 
 Status PlotCache::write_identity(std::string_view location_name, int item, int frequency_events) {
+  // CACHE.ID vouches for CACHE.DAT: the records still in the window go to the file first, so
+  // that the identity never names data the file does not hold.
+  if (open_ && !write_back()) return make_error("Cannot write " + data_path().string());
   const std::string text = std::string(location_name) + "\r\n" + std::to_string(item) + "\r\n" +
                            std::to_string(high_water_mark_) + "\r\n" +
                            std::to_string(frequency_events) + "\r\n";

@@ -97,7 +97,9 @@ class PlotCache {
   // the high-water mark (kept, between 0 and 32000) and the frequency events are then taken
   // from it.
   std::optional<CacheIdentity> check_identity(std::string_view location_name, int item);
-  // Writes CACHE.ID anew: the name, the item, the high-water mark and the frequency events.
+  // Writes CACHE.ID anew: the name, the item, the high-water mark and the frequency events,
+  // after the records of a dirty window have been written to CACHE.DAT (no identity is
+  // written when they cannot be).
   Status write_identity(std::string_view location_name, int item, int frequency_events);
   // Removes CACHE.ID, so that data being rebuilt are never taken for the old ones.
   void forget_identity();
@@ -108,6 +110,8 @@ class PlotCache {
  private:
   bool in_window(int r) const { return r >= start_ && r < start_ + kCacheWindowRecords; }
   void move_window(int r);
+  // Writes the used part of a dirty window back to the file; false when that fails.
+  bool write_back();
   static std::uint32_t position_of(int r) {
     return static_cast<std::uint32_t>(r) * kPlotRecordSize;
   }

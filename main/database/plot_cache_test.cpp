@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "main/display/display_test_support.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::database {
 namespace {
@@ -52,7 +52,7 @@ PlotRecordBytes record_of(int r) {
 }
 
 struct CacheTest : ::testing::Test {
-  display::testing::TemporaryProgramDirectory dir;
+  testkit::TempDirectory dir;
   MemoryCacheFile file;
   PlotCache cache{file, dir.path()};
 };

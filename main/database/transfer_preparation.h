@@ -13,6 +13,7 @@
 #include "common/result.h"
 #include "main/database/file_store.h"
 #include "main/database/location_paths.h"
+#include "platform/durable_file.h"
 
 namespace qvr::database {
 
@@ -27,31 +28,30 @@ struct SpaceEstimate {
 SpaceEstimate estimate_transfer_space(const LocationPaths& paths, int event_count,
                                       std::uintmax_t data_bytes);
 
-// TEMP.$$$, open for the producer. Writes at byte offsets of the file (the data area starts at
-// 256). Closing flushes it to the disk; a writer destroyed without close() closes it too.
+// TEMP.$$$ being received. The bytes go to a work file beside it (TEMP.$$$$); close() puts
+// the finished file in place as TEMP.$$$, flushed to the disk, so that a transfer that is cut
+// off, killed or runs out of room never leaves half a transfer file, and an earlier TEMP.$$$
+// stays until the new one is whole. A writer destroyed without close() discards its file.
 class TransferFileWriter {
  public:
-  ~TransferFileWriter();
+  explicit TransferFileWriter(platform::ReplacementFile file) : file_(std::move(file)) {}
   TransferFileWriter(const TransferFileWriter&) = delete;
   TransferFileWriter& operator=(const TransferFileWriter&) = delete;
 
   // Appends behind everything written so far.
-  Status append(std::span<const std::uint8_t> bytes);
+  Status append(std::span<const std::uint8_t> bytes) { return file_.append(bytes); }
   // Writes at a byte offset of the file.
-  Status write_at(std::uintmax_t offset, std::span<const std::uint8_t> bytes);
-  Status close();
-  // Closes and removes the file (a failed or cancelled transfer).
-  void discard();
-  const std::filesystem::path& path() const { return path_; }
+  Status write_at(std::uintmax_t offset, std::span<const std::uint8_t> bytes) {
+    return file_.write_at(offset, bytes);
+  }
+  // Puts the file in place under its name.
+  Status close() { return file_.commit(); }
+  // Drops the file being written (a failed or cancelled transfer).
+  void discard() { file_.discard(); }
+  const std::filesystem::path& path() const { return file_.target(); }
 
  private:
-  friend Result<std::unique_ptr<TransferFileWriter>> prepare_transfer_file_at(
-      const LocationPaths&, const std::filesystem::path&, const analyzer::TransferHeader&, int,
-      std::uintmax_t, const FreeSpaceProbe&);
-  TransferFileWriter(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-  int fd_ = -1;
-  std::filesystem::path path_;
-  std::uintmax_t end_ = 0;
+  platform::ReplacementFile file_;
 };
 
 // Checks the space for event_count events and data_bytes of data area against the free bytes
@@ -61,13 +61,5 @@ class TransferFileWriter {
 Result<std::unique_ptr<TransferFileWriter>> prepare_transfer_file(
     const LocationPaths& paths, const analyzer::TransferHeader& header, int event_count,
     std::uintmax_t data_bytes, const FreeSpaceProbe& free_space);
-
-// The same, but the file is created at path instead of TEMP.$$$: a producer that must not
-// replace an earlier TEMP.$$$ before its own data is complete writes beside it and renames
-// the finished file into place.
-Result<std::unique_ptr<TransferFileWriter>> prepare_transfer_file_at(
-    const LocationPaths& paths, const std::filesystem::path& path,
-    const analyzer::TransferHeader& header, int event_count, std::uintmax_t data_bytes,
-    const FreeSpaceProbe& free_space);
 
 }  // namespace qvr::database

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "testkit/temp_directory.h"
+
 namespace qvr::database {
 namespace {
 
@@ -13,13 +15,8 @@ namespace fs = std::filesystem;
 
 class TransferPreparationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("qvr_prepare_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  fs::path root_;
+  testkit::TempDirectory temp_{"prepare"};
+  fs::path root_ = temp_.path();
 };
 
 TEST_F(TransferPreparationTest, SpaceEstimate) {

@@ -9,13 +9,14 @@
 #include "main/display/cursors.h"
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::display {
 namespace {
 
-using output::testing::save_shot;
 using output::testing::TestConsole;
 using platform::Point;
+using testkit::save_shot;
 
 const ui::ColourTable kColour = ui::ColourTable::for_set(ui::ColourSet::Colour);
 const char* kBar = "| Forward | Reverse | Ev.# | Setup | Print | T.h.d. | Zoom | eXit | Help |";

@@ -4,14 +4,15 @@
 
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
+#include "testkit/cells.h"
 
 namespace qvr::display {
 namespace {
 
 namespace keys = platform::keys;
-using output::testing::cells_show;
 using output::testing::TestConsole;
 using platform::PixelPoint;
+using testkit::cells_show;
 
 const ui::ColourTable kColour = ui::ColourTable::for_set(ui::ColourSet::Colour);
 // One 60 Hz cycle of 120 points, +-200 V.

@@ -139,7 +139,7 @@ TEST(ReviewSetupKey, ViewEventSetupOpensTheViewOfTheEventsKind) {
       {10, true, "", ""},  // cursors shown: nothing
   };
   for (const Case& c : cases) {
-    ReviewFixture f(testing::shipped_scenario("demo.json"));
+    ReviewFixture f(testkit::shipped_scenario("demo.json"));
     std::string title;
     std::string line4;
     const bool sensor = c.event == 5;
@@ -172,7 +172,7 @@ TEST(ReviewCursors, HidingTheCursorsReprintsTheScaleLineAsItWas) {
     const char* what;
   } cases[] = {{0x07, "voltages only"}, {0x0F, "voltages and current"}, {0x08, "current only"}};
   for (const Case& c : cases) {
-    ReviewFixture f(testing::shipped_scenario("demo.json"));
+    ReviewFixture f(testkit::shipped_scenario("demo.json"));
     f.settings().overlaid_curves = true;
     f.settings().shown_channels = c.shown_channels;
     ASSERT_TRUE(f.open(7));
@@ -184,7 +184,7 @@ TEST(ReviewCursors, HidingTheCursorsReprintsTheScaleLineAsItWas) {
     EXPECT_EQ(f.row(23) + f.row(24), before) << c.what;
   }
   // A single channel: the same.
-  ReviewFixture f(testing::shipped_scenario("demo.json"));
+  ReviewFixture f(testkit::shipped_scenario("demo.json"));
   ASSERT_TRUE(f.open(10));
   const std::string before = f.row(23);
   f.keys_in({'Z', keys::kEsc});
@@ -194,7 +194,7 @@ TEST(ReviewCursors, HidingTheCursorsReprintsTheScaleLineAsItWas) {
 // Over voltage and current the readout gives the difference in amps on row 24 too; zooming
 // in or out hides the cursors, and their readout goes from both rows.
 TEST(ReviewCursors, ANewViewTakesTheAmpsReadoutAway) {
-  ReviewFixture f(testing::shipped_scenario("demo.json"));
+  ReviewFixture f(testkit::shipped_scenario("demo.json"));
   f.settings().overlaid_curves = true;
   ASSERT_TRUE(f.open(10));
   const std::string blank(74, ' ');
@@ -214,7 +214,7 @@ TEST(ReviewCursors, ANewViewTakesTheAmpsReadoutAway) {
 // "T" runs the harmonic screen on the whole record with LEFT at the zoomed view's left edge,
 // then comes back to the zoom level it left.
 TEST(ReviewHarmonicKey, RunsOnTheWholeRecordAndReturnsToTheZoomLevel) {
-  ReviewFixture f(testing::shipped_scenario("demo.json"));
+  ReviewFixture f(testkit::shipped_scenario("demo.json"));
   int runs = 0;
   double cursor_left = 0;
   EventDisplayStatus during;

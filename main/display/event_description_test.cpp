@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "main/database/conversion.h"
-#include "main/display/display_test_support.h"
 #include "main/display/limit_diagram.h"
 #include "platform/png_writer.h"
+#include "testkit/cells.h"
+#include "testkit/scenarios/scenario_locations.h"
+#include "testkit/screen_shot.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::display {
 namespace {
@@ -20,11 +24,11 @@ using platform::Painter;
 using platform::PixelRect;
 
 database::ConvertedLocation converted_scenario(const std::string& json) {
-  return testing::location_from_scenario(json);
+  return testkit::location_from_scenario(json);
 }
 
 database::ConvertedLocation scenario_location(const std::string& name) {
-  return testing::location_from_scenario(testing::shipped_scenario(name));
+  return testkit::location_from_scenario(testkit::shipped_scenario(name));
 }
 
 // RMS limit events with the limits of their setup in the channel blocks, as an analyzer
@@ -85,30 +89,8 @@ struct Screen {
   }
 };
 
-// True when the cells at row, column show text in the colours given, pixel for pixel.
-::testing::AssertionResult shows_text(const DisplayAdapter& screen, int row, int column,
-                                      const std::string& text, int foreground, int background) {
-  DisplayAdapter expected;
-  expected.set_mode(platform::VideoMode::Graphics);
-  Painter(expected).text(row, column, text, foreground, background);
-  const int x0 = (column - 1) * platform::kCellWidth;
-  const int y0 = (row - 1) * platform::kCellHeight;
-  for (int y = y0; y < y0 + platform::kCellHeight; ++y) {
-    for (int x = x0; x < x0 + static_cast<int>(text.size()) * platform::kCellWidth; ++x) {
-      if (screen.pixel(x, y) != expected.pixel(x, y)) {
-        return ::testing::AssertionFailure()
-               << "\"" << text << "\" differs at cell " << (x / platform::kCellWidth + 1)
-               << " of row " << row << " (pixel " << x << "," << y << ")";
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
 void save_png(const DisplayAdapter& adapter, const std::string& name) {
-  const std::string dir = std::string(QVR_BINARY_DIR) + "/screens";
-  std::filesystem::create_directories(dir);
-  EXPECT_TRUE(platform::write_screen_png(dir + "/" + name, adapter).ok());
+  testkit::save_shot(adapter, name);
 }
 
 // A frame around the description the way the event display shows it, so the PNGs read as
@@ -136,23 +118,24 @@ TEST(DescribeEvent, OutOfLimitsEventWithItsLimitDiagram) {
   save_png(screen.adapter, "description_out_of_limits.png");
 
   const DescriptionColours& c = screen.target.colours;
-  EXPECT_TRUE(shows_text(screen.adapter, 5, 17, "== OUT OF LIMITS ==", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 9, 5, " 132.0 Vrms", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 11, 5, " 108.0 Vrms", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 15, 6, "VOLTAGE Increase", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 16, 6, "  to: 133.5 Vrms", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 9, 37, "HIGH Limit", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 11, 37, "LOW  Limit", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 3, 4, "Event Number 41 ", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 3, 26, "Channel ", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 3, 34, "A", c.channel[0], c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 3, 41, "Setup 3", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 3, 54, "07/04/98", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 3, 67, "14:21:37", c.text, c.background));
+  EXPECT_TRUE(
+      testkit::cells_show(screen.adapter, 5, 17, "== OUT OF LIMITS ==", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 9, 5, " 132.0 Vrms", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 11, 5, " 108.0 Vrms", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 15, 6, "VOLTAGE Increase", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 16, 6, "  to: 133.5 Vrms", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 9, 37, "HIGH Limit", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 11, 37, "LOW  Limit", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 3, 4, "Event Number 41 ", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 3, 26, "Channel ", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 3, 34, "A", c.channel[0], c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 3, 41, "Setup 3", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 3, 54, "07/04/98", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 3, 67, "14:21:37", c.text, c.background));
   ASSERT_EQ(screen.state.rms_summary_text.size(), kRmsSummaryLength);
   EXPECT_EQ(screen.state.rms_summary_text.substr(0, 11), "Vrms: Prev=");
-  EXPECT_TRUE(
-      shows_text(screen.adapter, 24, 4, screen.state.rms_summary_text, c.grid, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 24, 4, screen.state.rms_summary_text, c.grid,
+                                  c.background));
 
   // The up arrow starts at 9.5 character heights and runs 2.5 up; the barbs leave its tip
   // downwards.
@@ -189,11 +172,11 @@ TEST(DescribeEvent, ReturnToNormalReadsTheExtremeBlock) {
   screen.target.read_graph = memory_reader(location.graph);
   describe_event(record, DescribeMode::Single, screen.target, screen.state);
   const DescriptionColours& c = screen.target.colours;
-  EXPECT_TRUE(shows_text(screen.adapter, 5, 20, "== NORMAL ==", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 15, 6, "VOLTAGE Decrease         MAX:  135.3 Vrms", c.text,
-                         c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 16, 31, "07/04/98", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 17, 31, "at: 14:21:52", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 5, 20, "== NORMAL ==", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(
+      screen.adapter, 15, 6, "VOLTAGE Decrease         MAX:  135.3 Vrms", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 16, 31, "07/04/98", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 17, 31, "at: 14:21:52", c.text, c.background));
   // Down arrow from 7 character heights.
   EXPECT_EQ(screen.adapter.pixel(kArrowX, 98), output::kArrowColour);
   EXPECT_EQ(screen.adapter.pixel(kArrowX, 133), output::kArrowColour);
@@ -213,12 +196,13 @@ TEST(DescribeEvent, InitialFrequencyEvent) {
   save_png(screen.adapter, "description_initial_frequency.png");
 
   const DescriptionColours& c = screen.target.colours;
-  EXPECT_TRUE(
-      shows_text(screen.adapter, 5, 8, "== INITIAL FREQUENCY EVENT ==", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 7, 5, "Value when setup activated: 60.0 Hz", c.text,
-                         c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 5, 8, "== INITIAL FREQUENCY EVENT ==", c.text,
+                                  c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 7, 5, "Value when setup activated: 60.0 Hz",
+                                  c.text, c.background));
   // No channel or setup for a frequency event: blanks between the number and the date.
-  EXPECT_TRUE(shows_text(screen.adapter, 3, 20, std::string(34, ' '), c.text, c.background));
+  EXPECT_TRUE(
+      testkit::cells_show(screen.adapter, 3, 20, std::string(34, ' '), c.text, c.background));
   EXPECT_EQ(screen.state.rms_summary_text.size(), kRmsSummaryLength);
 }
 
@@ -238,8 +222,8 @@ TEST(DescribeEvent, OverlaidWaveformRecordsShareTheHeaderAndKeepTheGraphArea) {
   screen.painter.pset({300, 200}, 9);  // a curve pixel of channel A
   describe_event(c_record, DescribeMode::Overlaid, screen.target, screen.state);
   EXPECT_EQ(screen.adapter.pixel(300, 200), 9) << "a later channel must not clear the graph";
-  EXPECT_TRUE(shows_text(screen.adapter, 3, 34, "A", c.channel[0], c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 3, 36, " ", c.channel[2], c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 3, 34, "A", c.channel[0], c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 3, 36, " ", c.channel[2], c.background));
   EXPECT_TRUE(screen.state.rms_summary_text.empty());
   EXPECT_EQ(screen.state.lowest_channel, 'A');
   EXPECT_EQ(screen.state.current_channel, 'C');
@@ -249,9 +233,9 @@ TEST(DescribeEvent, OverlaidWaveformRecordsShareTheHeaderAndKeepTheGraphArea) {
   screen.state.start_event();
   describe_event(a, DescribeMode::Overlaid, screen.target, screen.state);
   describe_event(c_record, DescribeMode::Overlaid, screen.target, screen.state);
-  EXPECT_TRUE(shows_text(screen.adapter, 3, 34, "A", c.channel[0], c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 3, 35, " ", c.text, c.background));
-  EXPECT_TRUE(shows_text(screen.adapter, 3, 36, "C", c.channel[2], c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 3, 34, "A", c.channel[0], c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 3, 35, " ", c.text, c.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 3, 36, "C", c.channel[2], c.background));
 
   // A new event in single mode clears the graph area again.
   screen.state.start_event();
@@ -274,8 +258,8 @@ TEST(DescribeEvent, PositionsOutsideTheGraphFileReadNothing) {
     describe_event(record, DescribeMode::Single, screen.target, screen.state);
     EXPECT_FALSE(screen.state.has_setup_block) << bad;
     // The description stands without the extreme block's date and time.
-    EXPECT_TRUE(shows_text(screen.adapter, 16, 31, "        ", screen.target.colours.text,
-                           screen.target.colours.background));
+    EXPECT_TRUE(testkit::cells_show(screen.adapter, 16, 31, "        ", screen.target.colours.text,
+                                    screen.target.colours.background));
   }
 }
 
@@ -293,8 +277,8 @@ TEST(DescribeEvent, OtherTypesShowOnlyTheHeaderAndSummary) {
   describe_event(record, DescribeMode::Single, screen.target, screen.state);
   EXPECT_EQ(screen.adapter.pixel(300, 200), screen.target.colours.background);
   EXPECT_EQ(reads, 0);
-  EXPECT_TRUE(shows_text(screen.adapter, 3, 4, "Event Number 7 ", screen.target.colours.text,
-                         screen.target.colours.background));
+  EXPECT_TRUE(testkit::cells_show(screen.adapter, 3, 4, "Event Number 7 ",
+                                  screen.target.colours.text, screen.target.colours.background));
   EXPECT_EQ(screen.state.rms_summary_text.substr(0, 16), "Vrms: Prev=0.000");
   // Nothing else in the graph area.
   for (int y = kGraphArea.top; y <= kGraphArea.bottom; ++y) {
@@ -305,7 +289,8 @@ TEST(DescribeEvent, OtherTypesShowOnlyTheHeaderAndSummary) {
 }
 
 TEST(GraphFileReader, ReadsInsideTheFileOnly) {
-  const auto path = std::filesystem::temp_directory_path() / "desc_graph_reader_test.bin";
+  const testkit::TempDirectory dir("graph");
+  const auto path = dir / "GRAF0001.DTA";
   {
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < 100; ++i) out.put(static_cast<char>(i));

@@ -111,23 +111,6 @@ struct EventDisplay::State {
 
   // ---- loading ----
 
-  // Shown records of the event at `number` that belong to the same event, from its first
-  // channel record on. Only waveform records have more than one.
-  std::vector<FoundRecord> event_records(const IndexRecordSource& index, const FoundRecord& found) {
-    std::vector<FoundRecord> out{found};
-    if (found.result != database::kTypeWaveform) return out;
-    for (int n = found.record_number + 1; n <= index.record_count(); ++n) {
-      const auto r = index.record(n);
-      if (!r || is_hidden_type(r->type)) continue;
-      if (r->event_number != found.record.event_number || r->type != database::kTypeWaveform ||
-          r->last_sample_index < 0) {
-        break;
-      }
-      out.push_back(FoundRecord{r->type, n, *r});
-    }
-    return out;
-  }
-
   // The first channel record of the waveform event that `found` belongs to.
   FoundRecord first_channel_record(const IndexRecordSource& index, FoundRecord found) {
     if (found.result != database::kTypeWaveform) return found;
@@ -177,7 +160,7 @@ struct EventDisplay::State {
       trial.lowest_channel = found.record.channel;
     }
     const std::vector<FoundRecord> records =
-        overlay ? event_records(index, found) : std::vector<FoundRecord>{found};
+        overlay ? event_channel_records(index, found) : std::vector<FoundRecord>{found};
 
     // Reset for the new event.
     curves.clear();
@@ -527,9 +510,9 @@ bool EventDisplay::start(const EventRequest& request) {
   s.screen.print(3, 4, "Loading..." + std::string(64, ' '), c.colours[kLoadingColourEntry]);
 
   {
-    const IndexFileSource index(c.paths.index_file(c.active.site_id));
-    s.record_count = index.record_count();
-    s.last_event_number = last_event_number(index);
+    const IndexFacts facts = index_facts(c.paths.index_file(c.active.site_id));
+    s.record_count = facts.record_count;
+    s.last_event_number = facts.last_event_number;
   }
   int step = 0;
   if (s.from_plot) {

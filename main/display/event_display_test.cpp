@@ -12,12 +12,15 @@
 #include "main/display/event_loader.h"
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
+#include "testkit/cells.h"
+#include "testkit/files.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::display {
 namespace {
 
 namespace keys = platform::keys;
-using output::testing::cells_show;
+using testkit::cells_show;
 
 // A location written below a temporary program directory, and a display over it.
 class DisplayFixture {
@@ -296,17 +299,17 @@ TEST(EventDisplay, RubberBandZoomsIntoTheDraggedBox) {
 // none may read outside the files or hang (the sanitizer build checks the reads).
 TEST(EventDisplay, DamagedIndexRecordsAreShownWithoutHarm) {
   const database::ConvertedLocation good =
-      testing::location_from_scenario(testing::shipped_scenario("demo.json"));
+      testkit::location_from_scenario(testkit::shipped_scenario("demo.json"));
   const std::vector<std::uint8_t> clean = good.index.encode();
   std::mt19937 random(4301);
   std::uniform_int_distribution<std::size_t> position(database::kIndexRecordSize, clean.size() - 1);
   std::uniform_int_distribution<int> byte(0, 255);
   for (int round = 0; round < 12; ++round) {
-    DisplayFixture f(testing::shipped_scenario("demo.json"));
+    DisplayFixture f(testkit::shipped_scenario("demo.json"));
     std::vector<std::uint8_t> damaged = clean;
     for (int i = 0; i < 40; ++i)
       damaged[position(random)] = static_cast<std::uint8_t>(byte(random));
-    testing::write_bytes(f.context().paths.index_file("0001"), damaged);
+    testkit::write_file(f.context().paths.index_file("0001"), damaged);
     f.settings().overlaid_curves = round % 2 == 1;
     if (!f.display().start(EventRequest::by_number(1))) continue;
     for (int step = 0; step < 40; ++step) f.keys_in({'F'});
@@ -332,14 +335,14 @@ namespace {
 // transient of the demo location on channel A, the same zoomed with the cursors shown, and the
 // motor start with its three voltages and the current overlaid.
 TEST(EventDisplayPictures, WaveformZoomAndOverlaidChannels) {
-  DisplayFixture f(testing::shipped_scenario("demo.json"));
+  DisplayFixture f(testkit::shipped_scenario("demo.json"));
   ASSERT_TRUE(f.display().start(EventRequest::by_number(10)));
   ASSERT_EQ(f.display().status().last_result, database::kTypeWaveform);
-  output::testing::save_shot(f.screen(), "event_display_waveform.png");
+  testkit::save_shot(f.screen(), "event_display_waveform.png");
   f.keys_in({'Z', 'Z', 'Z'});
   EXPECT_EQ(f.display().status().zoom_level, 1);
   EXPECT_TRUE(f.display().status().cursors_shown);
-  output::testing::save_shot(f.screen(), "event_display_zoomed_cursors.png");
+  testkit::save_shot(f.screen(), "event_display_zoomed_cursors.png");
 
   f.settings().overlaid_curves = true;
   f.input().push_text("7");
@@ -347,13 +350,13 @@ TEST(EventDisplayPictures, WaveformZoomAndOverlaidChannels) {
   f.keys_in({'E'});
   EXPECT_EQ(f.display().status().current_event_number, 7);
   EXPECT_EQ(f.display().status().channels_drawn, 4);
-  output::testing::save_shot(f.screen(), "event_display_overlaid.png");
+  testkit::save_shot(f.screen(), "event_display_overlaid.png");
 
   // An RMS event with its description, from the event before.
   f.settings().overlaid_curves = false;
   f.keys_in({'F'});
   EXPECT_EQ(f.display().status().current_event_number, 8);
-  output::testing::save_shot(f.screen(), "event_display_rms.png");
+  testkit::save_shot(f.screen(), "event_display_rms.png");
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "main/display/display_test_support.h"
 #include "main/display/event_display.h"
 #include "main/output/graphics_test_support.h"
+#include "testkit/scenarios/scenario_locations.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::display::testing {
 
@@ -21,11 +22,11 @@ struct DisplayBedOptions {
 class DisplayTestBed {
  public:
   explicit DisplayTestBed(const std::string& scenario, DisplayBedOptions options = {})
-      : location_(location_from_scenario(scenario)),
+      : location_(testkit::location_from_scenario(scenario)),
         paths_(dir_.path()),
         help_topic_(options.help_topic),
         frequency_(options.frequency_tenths) {
-    write_location(paths_, "0001", location_);
+    testkit::write_location(paths_, "0001", location_);
     active_.name = "TEST SITE";
     if (options.pad_name) active_.name.resize(42, ' ');
     active_.site_id = "0001";
@@ -48,7 +49,7 @@ class DisplayTestBed {
 
  private:
   output::testing::TestConsole console_;
-  TemporaryProgramDirectory dir_;
+  testkit::TempDirectory dir_;
   database::ConvertedLocation location_;
   database::LocationPaths paths_;
   database::ActiveLocation active_;

@@ -1,6 +1,8 @@
 #include "main/display/event_loader.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <span>
@@ -11,6 +13,12 @@ using database::IndexRecord;
 using database::kIndexRecordSize;
 
 bool is_hidden_type(int type) { return type == 16 || type == 23 || type == 25; }
+
+std::optional<IndexKey> IndexRecordSource::key(int number) const {
+  const auto r = record(number);
+  if (!r) return std::nullopt;
+  return IndexKey{r->date, r->time, r->event_number, r->type};
+}
 
 IndexFileSource::IndexFileSource(const std::filesystem::path& path)
     : file_(path, std::ios::binary) {
@@ -23,15 +31,40 @@ IndexFileSource::IndexFileSource(const std::filesystem::path& path)
   }
 }
 
-std::optional<IndexRecord> IndexFileSource::record(int number) const {
+std::optional<ByteView> IndexFileSource::bytes_of(int number) const {
   if (number < kFirstEventRecord || number > record_count_) return std::nullopt;
-  std::array<std::uint8_t, kIndexRecordSize> bytes{};
-  file_.clear();
-  file_.seekg(static_cast<std::streamoff>(number - 1) *
-              static_cast<std::streamoff>(kIndexRecordSize));
-  file_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (file_.gcount() != static_cast<std::streamsize>(bytes.size())) return std::nullopt;
-  return IndexRecord::decode(ByteView(std::span<const std::uint8_t>(bytes)));
+  if (block_first_ == 0 || number < block_first_ || number >= block_first_ + block_records_) {
+    // Blocks start at fixed record numbers, so that walks in either direction reuse them.
+    const int first = (number - 1) / kBlockRecords * kBlockRecords + 1;
+    const int count = std::min(kBlockRecords, record_count_ - first + 1);
+    block_.resize(static_cast<std::size_t>(count) * kIndexRecordSize);
+    block_first_ = 0;
+    file_.clear();
+    file_.seekg(static_cast<std::streamoff>(first - 1) *
+                static_cast<std::streamoff>(kIndexRecordSize));
+    file_.read(reinterpret_cast<char*>(block_.data()), static_cast<std::streamsize>(block_.size()));
+    const auto got = static_cast<std::size_t>(std::max<std::streamsize>(file_.gcount(), 0));
+    // A short read keeps the whole records it brought.
+    block_records_ = static_cast<int>(got / kIndexRecordSize);
+    if (block_records_ == 0) return std::nullopt;
+    block_first_ = first;
+    if (number >= first + block_records_) return std::nullopt;
+  }
+  const std::size_t at = static_cast<std::size_t>(number - block_first_) * kIndexRecordSize;
+  return ByteView(std::span<const std::uint8_t>(block_)).sub(at, kIndexRecordSize);
+}
+
+std::optional<IndexRecord> IndexFileSource::record(int number) const {
+  const auto bytes = bytes_of(number);
+  if (!bytes) return std::nullopt;
+  return IndexRecord::decode(*bytes);
+}
+
+std::optional<IndexKey> IndexFileSource::key(int number) const {
+  const auto bytes = bytes_of(number);
+  if (!bytes) return std::nullopt;
+  // The offsets of IndexRecord::decode.
+  return IndexKey{bytes->le32s(0), bytes->le32s(4), bytes->le16s(8), bytes->le16s(16)};
 }
 
 int IndexImageSource::record_count() const {
@@ -45,14 +78,85 @@ std::optional<IndexRecord> IndexImageSource::record(int number) const {
       all.sub(static_cast<std::size_t>(number - 1) * kIndexRecordSize, kIndexRecordSize));
 }
 
+std::vector<FoundRecord> event_channel_records(const IndexRecordSource& index,
+                                               const FoundRecord& found) {
+  std::vector<FoundRecord> out{found};
+  if (found.result != database::kTypeWaveform) return out;
+  for (int n = found.record_number + 1; n <= index.record_count(); ++n) {
+    const auto r = index.record(n);
+    if (!r || is_hidden_type(r->type)) continue;
+    if (r->event_number != found.record.event_number || r->type != database::kTypeWaveform ||
+        r->last_sample_index < 0) {
+      break;
+    }
+    out.push_back(FoundRecord{r->type, n, *r});
+  }
+  return out;
+}
+
 int last_event_number(const IndexRecordSource& index) {
   int last = 0;
   for (int n = kFirstEventRecord; n <= index.record_count(); ++n) {
-    const auto record = index.record(n);
-    if (record && record->event_number < kExtraEventNumbers)
-      last = std::max(last, record->event_number);
+    const auto key = index.key(n);
+    if (key && key->event_number < kExtraEventNumbers) last = std::max(last, key->event_number);
   }
   return last;
+}
+
+namespace {
+
+// What identifies one version of an index file: a rewritten file differs in one of these.
+struct IndexFileStamp {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified;
+  std::vector<std::uint8_t> ends;  // its first and its last record
+  bool operator==(const IndexFileStamp&) const = default;
+};
+
+std::optional<IndexFileStamp> stamp_of(const std::filesystem::path& path) {
+  std::error_code error;
+  IndexFileStamp stamp;
+  stamp.size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  stamp.modified = std::filesystem::last_write_time(path, error);
+  if (error) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) return std::nullopt;
+  const auto record = static_cast<std::streamsize>(kIndexRecordSize);
+  const auto size = static_cast<std::streamoff>(stamp.size);
+  stamp.ends.resize(2 * kIndexRecordSize);
+  file.read(reinterpret_cast<char*>(stamp.ends.data()), std::min<std::streamoff>(size, record));
+  if (size >= 2 * record) {
+    file.seekg(size / record * record - record);
+    file.read(reinterpret_cast<char*>(stamp.ends.data()) + record, record);
+  }
+  if (!file) return std::nullopt;
+  return stamp;
+}
+
+struct KnownFacts {
+  std::filesystem::path path;
+  IndexFileStamp stamp;
+  IndexFacts facts;
+};
+
+}  // namespace
+
+IndexFacts index_facts(const std::filesystem::path& path) {
+  // The locations seen last; the program shows one at a time, tests a few.
+  static std::vector<KnownFacts> known;
+  constexpr std::size_t kKept = 4;
+  const std::optional<IndexFileStamp> stamp = stamp_of(path);
+  if (!stamp) return {};
+  for (const KnownFacts& k : known) {
+    if (k.path == path && k.stamp == *stamp) return k.facts;
+  }
+  const IndexFileSource index(path);
+  const IndexFacts facts{index.record_count(), last_event_number(index)};
+  std::erase_if(known, [&](const KnownFacts& k) { return k.path == path; });
+  if (known.size() >= kKept) known.erase(known.begin());
+  known.push_back({path, *stamp, facts});
+  return facts;
 }
 
 namespace {
@@ -61,18 +165,16 @@ std::int64_t moment_hundredths(std::int32_t day, std::int32_t hundredths) {
   return static_cast<std::int64_t>(day) * 8640000 + hundredths;
 }
 
-bool shown(const std::optional<IndexRecord>& record) {
-  return record && !is_hidden_type(record->type);
-}
+bool shown(const std::optional<IndexKey>& key) { return key && !is_hidden_type(key->type); }
 
 // The record number of the date search, or nothing.
 std::optional<int> search_by_date(const IndexRecordSource& index, const LoaderPosition& position) {
   const std::int64_t wanted = moment_hundredths(position.search_day, position.search_hundredths);
   std::optional<int> found;
   for (int n = kFirstEventRecord; n <= index.record_count(); ++n) {
-    const auto record = index.record(n);
-    if (!shown(record)) continue;
-    if (moment_hundredths(record->date, record->time) > wanted) break;
+    const auto key = index.key(n);
+    if (!shown(key)) continue;
+    if (moment_hundredths(key->date, key->time) > wanted) break;
     found = n;
   }
   return found;
@@ -82,7 +184,7 @@ std::optional<int> search_by_step(const IndexRecordSource& index, int from, int 
   const int count = index.record_count();
   int n = from + step;
   while (n >= kFirstEventRecord && n <= count) {
-    if (shown(index.record(n))) return n;
+    if (shown(index.key(n))) return n;
     n += step;
   }
   return std::nullopt;
@@ -91,21 +193,21 @@ std::optional<int> search_by_step(const IndexRecordSource& index, int from, int 
 std::optional<int> search_by_number(const IndexRecordSource& index, int wanted) {
   const int count = index.record_count();
   std::optional<int> found;
-  std::optional<IndexRecord> found_record;
+  int found_number = 0;
   for (int n = std::max(kFirstEventRecord, wanted + 1); n <= count; ++n) {
-    auto record = index.record(n);
-    if (shown(record) && record->event_number >= wanted) {
+    const auto key = index.key(n);
+    if (shown(key) && key->event_number >= wanted) {
       found = n;
-      found_record = std::move(record);
+      found_number = key->event_number;
       break;
     }
   }
-  if (found && found_record->event_number == wanted) return found;
+  if (found && found_number == wanted) return found;
   // Record (event number + 1) lies beyond the wanted event when numbers are missing before
   // it; look for the exact number before settling for a later event.
   for (int n = kFirstEventRecord; n <= count; ++n) {
-    const auto record = index.record(n);
-    if (shown(record) && record->event_number == wanted) return n;
+    const auto key = index.key(n);
+    if (shown(key) && key->event_number == wanted) return n;
   }
   return found;
 }

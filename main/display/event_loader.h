@@ -34,6 +34,14 @@ inline constexpr int kExtraEventNumbers = 10000;
 // Types that are never shown: RMS records without a transition, PSEUDOPRIME and PSEUDO.
 bool is_hidden_type(int type);
 
+// The fields of an index record the searches look at.
+struct IndexKey {
+  std::int32_t date = 0;  // program day number
+  std::int32_t time = 0;  // hundredths of a second since midnight
+  int event_number = 0;
+  int type = 0;
+};
+
 // Access to the records of an event index file.
 class IndexRecordSource {
  public:
@@ -42,19 +50,33 @@ class IndexRecordSource {
   virtual int record_count() const = 0;
   // Record n (2 <= n <= record_count()); nothing for other numbers or a failed read.
   virtual std::optional<database::IndexRecord> record(int number) const = 0;
+  // The search fields of record n, as record() gives them; sources that can read them without
+  // decoding the whole record do so.
+  virtual std::optional<IndexKey> key(int number) const;
 };
 
-// An index file on disk, read record by record.
+// An index file on disk, read in blocks of records: a walk through the file reads each block
+// once, not each record.
 class IndexFileSource final : public IndexRecordSource {
  public:
+  static constexpr int kBlockRecords = 256;
+
   explicit IndexFileSource(const std::filesystem::path& path);
   bool is_open() const { return file_.is_open(); }
   int record_count() const override { return record_count_; }
   std::optional<database::IndexRecord> record(int number) const override;
+  std::optional<IndexKey> key(int number) const override;
 
  private:
+  // The bytes of record n inside the block buffer, reading its block when needed; nothing
+  // for numbers outside 2 ... record_count() or a failed read.
+  std::optional<ByteView> bytes_of(int number) const;
+
   mutable std::ifstream file_;
   int record_count_ = 0;
+  mutable std::vector<std::uint8_t> block_;
+  mutable int block_first_ = 0;  // record number of the block's first record; 0: none read
+  mutable int block_records_ = 0;
 };
 
 // An index file image in memory.
@@ -70,6 +92,18 @@ class IndexImageSource final : public IndexRecordSource {
 
 // The highest event number below 10000 among the records (0 when there is none).
 int last_event_number(const IndexRecordSource& index);
+
+// What a pass over a whole index file finds: its record count (the header included) and its
+// last event number.
+struct IndexFacts {
+  int record_count = 0;
+  int last_event_number = 0;
+  bool operator==(const IndexFacts&) const = default;
+};
+// The facts of the index file at path. They are computed once for a location and kept while
+// its file stays the same (same size, modification time, first and last record), so opening
+// the display again does not read the whole file again. A file that cannot be read has none.
+IndexFacts index_facts(const std::filesystem::path& path);
 
 // Where the loader stands in the location.
 struct LoaderPosition {
@@ -102,6 +136,12 @@ struct FoundRecord {
 //   number is taken instead, if there is one.
 // A record whose last sample index is negative holds no event: kNoSuchRecord.
 FoundRecord find_record(const IndexRecordSource& index, LoaderPosition& position, int step);
+
+// The shown records of the event `found` belongs to, from `found` on: for a waveform record
+// its own and every following channel record of the same event (records of hidden types
+// between them passed over), as the overlaid curves gather them; any other record alone.
+std::vector<FoundRecord> event_channel_records(const IndexRecordSource& index,
+                                               const FoundRecord& found);
 
 // A waveform record's y range (value 1 and value 2 hold its largest and smallest sample).
 YRange record_y_range(const database::IndexRecord& record);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "main/display/display_test_support.h"
+#include "testkit/files.h"
+#include "testkit/scenarios/scenario_locations.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::display {
 namespace {
@@ -29,7 +31,7 @@ const char* kSteppingScenario = R"({
 class Stepping : public ::testing::Test {
  protected:
   void SetUp() override {
-    location_ = testing::location_from_scenario(kSteppingScenario);
+    location_ = testkit::location_from_scenario(kSteppingScenario);
     index_ = std::make_unique<IndexImageSource>(location_.index.encode());
     ASSERT_EQ(index_->record_count(), 7);
     ASSERT_EQ(index_->record(4)->type, 16);
@@ -116,7 +118,7 @@ TEST_F(Stepping, ByNumberFindsTheFirstShownRecordOfTheEvent) {
 // Events numbered from 5 lie at records 2 to 4: record (number + 1) is past the end, and the
 // exact number is found all the same.
 TEST(EventLoader, ByNumberFindsEventsOfANumberingThatDoesNotStartAtOne) {
-  const ConvertedLocation location = testing::location_from_scenario(R"({"events": [
+  const ConvertedLocation location = testkit::location_from_scenario(R"({"events": [
     {"number": 5, "date": "05/01/95", "time": "10:00:00", "kind": "power", "state": "on"},
     {"number": 6, "kind": "monitor", "state": "on"},
     {"number": 7, "kind": "monitor", "state": "off"}]})");
@@ -133,13 +135,13 @@ TEST(EventLoader, ByNumberFindsEventsOfANumberingThatDoesNotStartAtOne) {
 
 TEST(EventLoader, LastEventNumberLeavesOutTheExtraNumbering) {
   const ConvertedLocation location =
-      testing::location_from_scenario(testing::shipped_scenario("big_numbers.json"));
+      testkit::location_from_scenario(testkit::shipped_scenario("big_numbers.json"));
   EXPECT_EQ(last_event_number(IndexImageSource(location.index.encode())), 9999);
   EXPECT_EQ(last_event_number(IndexImageSource({})), 0);
 }
 
 TEST(EventLoader, RecordWithoutSamplesHoldsNoEvent) {
-  ConvertedLocation location = testing::location_from_scenario(kSteppingScenario);
+  ConvertedLocation location = testkit::location_from_scenario(kSteppingScenario);
   location.index.records[1].last_sample_index = -1;  // record 3
   const IndexImageSource index(location.index.encode());
   LoaderPosition p;
@@ -162,10 +164,10 @@ const char* kRawWaveform = R"({
   ]})";
 
 TEST(EventLoader, WaveformSamplesThroughTheLocationFiles) {
-  const ConvertedLocation location = testing::location_from_scenario(kRawWaveform);
-  testing::TemporaryProgramDirectory dir;
+  const ConvertedLocation location = testkit::location_from_scenario(kRawWaveform);
+  testkit::TempDirectory dir;
   const database::LocationPaths paths(dir.path());
-  testing::write_location(paths, "0001", location);
+  testkit::write_location(paths, "0001", location);
   const IndexFileSource index(paths.index_file("0001"));
   ASSERT_EQ(index.record_count(), 3);
 
@@ -192,7 +194,7 @@ TEST(EventLoader, WaveformSamplesThroughTheLocationFiles) {
 }
 
 TEST(EventLoader, SamplePositionsOutsideTheGraphFileReadAsZeroWords) {
-  const ConvertedLocation location = testing::location_from_scenario(kRawWaveform);
+  const ConvertedLocation location = testkit::location_from_scenario(kRawWaveform);
   database::IndexRecord record = location.index.records[0];
   for (std::int32_t offset :
        {0, -5, static_cast<std::int32_t>(location.graph.size()) - 3, 0x7FFFFFFF}) {
@@ -213,6 +215,66 @@ TEST(EventLoader, WaveformYRangeFromTheRecord) {
   record.value2 = -280;
   record.waveform_scale = 0.5f;
   EXPECT_EQ(record_y_range(record), (YRange{-295, 315}));
+}
+
+// An index file of n event records: event numbers 1, 1, 2, 2, ... and the given last one.
+std::vector<std::uint8_t> numbered_index(int records, int last_number) {
+  database::IndexFile index;
+  for (int i = 0; i < records; ++i) {
+    database::IndexRecord r;
+    r.event_number = i + 1 < records ? i / 2 + 1 : last_number;
+    r.date = 4000 + i;
+    r.time = 100 * i;
+    r.type = i % 7 == 3 ? 16 : 21;
+    r.channel = 'A' + i % 4;
+    index.records.push_back(r);
+  }
+  return index.encode();
+}
+
+// Read in blocks, the file gives every record as the whole image does, in walks forward and
+// backward across block borders and on a file whose last record is cut short.
+TEST(EventLoader, IndexFileReadInBlocksGivesEveryRecord) {
+  testkit::TempDirectory dir;
+  const auto path = dir.path() / "INDX0001.DTA";
+  std::vector<std::uint8_t> bytes = numbered_index(2 * IndexFileSource::kBlockRecords + 40, 7000);
+  bytes.resize(bytes.size() + 100, 0xEE);  // part of one more record: not a record
+  testkit::write_file(path, bytes);
+  const IndexImageSource image(bytes);
+  const IndexFileSource file(path);
+  ASSERT_EQ(file.record_count(), image.record_count());
+  std::vector<int> order;
+  for (int n = 0; n <= file.record_count() + 2; ++n) order.push_back(n);
+  for (int n = file.record_count() + 2; n >= 0; --n) order.push_back(n);
+  for (const int n : {300, 2, 257, 256, 513, 1}) order.push_back(n);
+  for (const int n : order) {
+    ASSERT_EQ(file.record(n), image.record(n)) << n;
+    const auto key = file.key(n);
+    ASSERT_EQ(key.has_value(), image.record(n).has_value()) << n;
+    if (key) {
+      EXPECT_EQ(key->event_number, image.record(n)->event_number);
+      EXPECT_EQ(key->type, image.record(n)->type);
+      EXPECT_EQ(key->date, image.record(n)->date);
+      EXPECT_EQ(key->time, image.record(n)->time);
+    }
+  }
+}
+
+// The facts of a location are those of a pass over its file, and a rewritten file (even of the
+// same size) has its own.
+TEST(EventLoader, IndexFactsFollowTheFile) {
+  testkit::TempDirectory dir;
+  const auto path = dir.path() / "INDX0001.DTA";
+  EXPECT_EQ(index_facts(path), IndexFacts{});
+  testkit::write_file(path, numbered_index(600, 9000));
+  EXPECT_EQ(index_facts(path), (IndexFacts{601, 9000}));
+  EXPECT_EQ(index_facts(path), (IndexFacts{601, 9000}));
+  testkit::write_file(path, numbered_index(600, 12000));  // extra numbering: not counted
+  EXPECT_EQ(index_facts(path), (IndexFacts{601, 300}));
+  testkit::write_file(path, numbered_index(20, 5));
+  EXPECT_EQ(index_facts(path), (IndexFacts{21, 10}));
+  std::filesystem::remove(path);
+  EXPECT_EQ(index_facts(path), IndexFacts{});
 }
 
 }  // namespace

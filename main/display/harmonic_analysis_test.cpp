@@ -8,9 +8,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "main/display/display_test_support.h"
 #include "main/display/event_loader.h"
 #include "main/display/harmonic_texts.h"
+#include "testkit/scenarios/scenario_locations.h"
 
 namespace qvr::display {
 namespace {
@@ -171,7 +171,7 @@ TEST(HarmonicAnalysis, MissingPointsOfALongRecordRepeatTheLastValue) {
 // ---- simulator waveforms ----
 
 HarmonicAnalysis analyse_scenario(const std::string& json, double left_tick, int tenths) {
-  const database::ConvertedLocation location = testing::location_from_scenario(json);
+  const database::ConvertedLocation location = testkit::location_from_scenario(json);
   for (const database::IndexRecord& r : location.index.records) {
     if (r.type != database::kTypeWaveform) continue;
     const auto data = load_waveform_samples(ByteView(location.graph), r);

@@ -12,13 +12,15 @@
 #include "main/display/harmonic_texts.h"
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
+#include "testkit/cells.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::display {
 namespace {
 
 namespace keys = platform::keys;
-using output::testing::cells_show;
-using output::testing::save_shot;
+using testkit::cells_show;
+using testkit::save_shot;
 
 // One waveform event on channel A: 120 V RMS with 5 % of a 3rd and 3 % of a 5th harmonic.
 std::string waveform_scenario(double frequency_hz, const std::string& length) {

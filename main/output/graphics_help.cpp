@@ -10,6 +10,7 @@
 #include "main/output/popups.h"
 #include "main/ui/alert.h"
 #include "platform/event_pump.h"
+#include "platform/free_memory.h"
 
 namespace qvr::output {
 namespace {
@@ -74,7 +75,7 @@ void over_graphics(PopupIo& io, const std::function<void(ui::Context&)>& run) {
 void graphics_help(PopupIo& io, int topic, const HelpViewer& show_help) {
   const std::uint64_t needed = save_area_bytes(platform::kScreenWidth, platform::kScreenHeight);
   const std::optional<std::uint64_t> free =
-      io.free_memory ? io.free_memory() : system_free_memory();
+      io.free_memory ? io.free_memory() : platform::free_memory();
   if (free && *free < needed) {
     over_graphics(io, [](ui::Context& context) { ui::alert(context, kHelpDisabledText); });
     return;

@@ -4,14 +4,15 @@
 
 #include "main/output/graphics_test_support.h"
 #include "main/output/rubber_band.h"
+#include "testkit/cells.h"
 
 namespace qvr::output {
 namespace {
 
 using platform::PixelPoint;
 using platform::PixelRect;
-using testing::cells_show;
 using testing::TestConsole;
+using testkit::cells_show;
 
 const ui::ColourTable kColour = ui::ColourTable::for_set(ui::ColourSet::Colour);
 const std::string kName = "SUBSTATION 12 FEEDER 3";

@@ -2,6 +2,7 @@
 
 #include "common/basic_text.h"
 #include "platform/event_pump.h"
+#include "platform/free_memory.h"
 
 namespace qvr::output {
 namespace {
@@ -16,7 +17,7 @@ PopupArea::PopupArea(PopupIo& io, platform::PixelRect area) : io_(io), area_(are
   platform::Console& console = io.screen.console();
   const std::uint64_t needed = save_area_bytes(area.width(), area.height());
   const std::optional<std::uint64_t> free =
-      io.free_memory ? io.free_memory() : system_free_memory();
+      io.free_memory ? io.free_memory() : platform::free_memory();
   if (free && *free < needed) {
     console.speaker().beep();
     io.screen.print(kStatusRow, kStatusNameColumn,

@@ -1,9 +1,5 @@
 #include "main/output/popups.h"
 
-#include <fstream>
-#include <sstream>
-#include <string>
-
 namespace qvr::output {
 namespace {
 
@@ -22,18 +18,6 @@ float corrected_low_limit(float low, float high) {
 
 float corrected_high_limit(float high, float low) {
   return high < low + kLimitSeparation ? low + kLimitSeparation : high;
-}
-
-std::optional<std::uint64_t> system_free_memory() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string line;
-  while (std::getline(meminfo, line)) {
-    if (line.rfind("MemAvailable:", 0) != 0) continue;
-    std::istringstream fields(line.substr(13));
-    std::uint64_t kilobytes = 0;
-    if (fields >> kilobytes) return kilobytes * 1024;
-  }
-  return std::nullopt;
 }
 
 }  // namespace qvr::output

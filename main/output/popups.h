@@ -85,7 +85,4 @@ int sensor_setup_popup(PopupIo& io, int sensor_number,
 using HelpViewer = std::function<void(ui::Context& context, int topic)>;
 void graphics_help(PopupIo& io, int topic, const HelpViewer& show_help);
 
-// Free memory as the system reports it (available memory); nullopt when unknown.
-std::optional<std::uint64_t> system_free_memory();
-
 }  // namespace qvr::output

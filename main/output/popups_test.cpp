@@ -18,13 +18,16 @@
 #include "main/ui/window.h"
 #include "platform/headless_presenter.h"
 #include "platform/png_writer.h"
+#include "testkit/cells.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::output {
 namespace {
 
 using platform::InputKind;
 using platform::PixelPoint;
-using testing::cells_show;
+using testkit::cells_show;
+using testkit::shows_at;
 
 const ui::ColourTable kColour = ui::ColourTable::for_set(ui::ColourSet::Colour);
 
@@ -34,27 +37,8 @@ PixelPoint screen_setup_cell(int line, int column) {
   return {176 + (column - 1) * 8, 39 + (line - 1) * 14};
 }
 
-// True when the text is drawn with its first cell's corner at a pixel.
-::testing::AssertionResult shows_at(const platform::DisplayAdapter& screen, PixelPoint at,
-                                    std::string_view text, int foreground, int background = 0) {
-  platform::DisplayAdapter expected;
-  expected.set_mode(platform::VideoMode::Graphics);
-  platform::Painter(expected).text_at_pixel(at, text, foreground, background);
-  for (int y = at.y; y < at.y + platform::kCellHeight; ++y) {
-    for (int x = at.x; x < at.x + static_cast<int>(text.size()) * platform::kCellWidth; ++x) {
-      if (screen.pixel(x, y) != expected.pixel(x, y)) {
-        return ::testing::AssertionFailure()
-               << "\"" << text << "\" differs at pixel " << x << "," << y;
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
 void save_png(const platform::DisplayAdapter& adapter, const std::string& name) {
-  const std::string dir = std::string(QVR_BINARY_DIR) + "/screens";
-  std::filesystem::create_directories(dir);
-  EXPECT_TRUE(platform::write_screen_png(dir + "/" + name, adapter).ok());
+  testkit::save_shot(adapter, name);
 }
 
 // Test input: queued events, where a click ends the events a look at the input can take, as

@@ -69,6 +69,7 @@ std::string pcx_file_name(std::string_view typed) {
   const std::size_t last = typed.find_last_not_of(' ');
   std::string name(typed.substr(first, last - first + 1));
   if (const std::size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
+  if (name.empty()) return {};
   return name + std::string(kPcxExtension);
 }
 
@@ -94,6 +95,11 @@ void print_screen(GraphicsScreen& screen, const PrintOutput& output) {
     if (!name.empty()) {
       const bool colour = key == 'C' || key == 'c';
       call(output, kSavePcxCall, colour ? kColourPcx : kBlackAndWhitePcx, name);
+    } else if (typed && !typed->empty()) {
+      // Something was typed, but no name: say so rather than save nothing in silence.
+      console.speaker().beep();
+      show_output_error(screen, kNoFileNameText);
+      return;
     }
   } else if (key != kEsc) {
     call(output, kPrintScreenCall, kPrintPicture);

@@ -35,6 +35,9 @@ inline constexpr std::uint16_t kPrintPicture = 1;
 inline constexpr std::string_view kDeviceErrorText = "Device error.                              ";
 inline constexpr std::string_view kDiskErrorText = "Disk error: print aborted.                 ";
 inline constexpr double kOutputErrorSeconds = 2.0;
+// A typed PCX name with nothing before its "." (".", ".x", only blanks) would be a hidden
+// file or none at all: it is refused with this report (same place and time as the others).
+inline constexpr std::string_view kNoFileNameText = "No file name given: picture not saved.     ";
 
 // One call into the resident driver: AX, BX and, for the calls that take one, the file name
 // passed (zero-terminated) at ES:DI.
@@ -60,7 +63,8 @@ struct PrintOutput {
 void print_screen(GraphicsScreen& screen, const PrintOutput& output);
 
 // The name a typed PCX file name is saved under: blanks trimmed, cut before its first ".",
-// ".PCX" appended; empty when nothing but blanks was typed.
+// ".PCX" appended; empty when nothing is left before the "." (nothing typed, only blanks,
+// ".", ".x").
 std::string pcx_file_name(std::string_view typed);
 
 // At start-up: has the driver load the printer description named in the first line of

@@ -5,18 +5,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "main/output/graphics_test_support.h"
 #include "platform/key_codes.h"
+#include "testkit/cells.h"
+#include "testkit/screen_shot.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::output {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::cells_show;
+using testkit::cells_show;
 
 const ui::ColourTable kColour = ui::ColourTable::for_set(ui::ColourSet::Colour);
 constexpr std::string_view kName = "Substation 4, feeder B";
@@ -24,14 +28,11 @@ constexpr std::string_view kName = "Substation 4, feeder B";
 class PrintOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qvr_print_output_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     screen_.open_event_screen("Event Display", kName);
     output_.driver_present = true;
     output_.directory = dir_;
     output_.call_driver = [this](const DriverRequest& r) { calls_.push_back(r); };
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void type(std::string_view text) { t_.input->push_text(text); }
   void key(int code) { t_.input->push_key(code); }
@@ -42,7 +43,8 @@ class PrintOutputTest : public ::testing::Test {
 
   testing::TestConsole t_;
   GraphicsScreen screen_{*t_.console, kColour};
-  fs::path dir_;
+  testkit::TempDirectory temp_{"print"};
+  fs::path dir_ = temp_.path();
   PrintOutput output_;
   std::vector<DriverRequest> calls_;
 };
@@ -71,9 +73,9 @@ TEST_F(PrintOutputTest, DestinationKeysMakeTheirDriverCalls) {
        {'C', '1', '2', '3', '4', '5', '6', '7', '8', '9', platform::keys::kEnter},
        {{0x0601, 2, "12345678.PCX"}}},
       {"no path characters",
-       {'C', '.', '.', '/', '\\', ':', 'a', platform::keys::kEnter},
-       {{0x0601, 2, ".PCX"}}},
-      {"an empty name saves nothing", {'B', ' ', ' ', platform::keys::kEnter}, {}},
+       {'C', 'a', '.', '.', '/', '\\', ':', 'b', platform::keys::kEnter},
+       {{0x0601, 2, "a.PCX"}}},
+      {"an empty name saves nothing", {'B', platform::keys::kEnter}, {}},
       {"Esc in the name saves nothing", {'B', 'X', platform::keys::kEsc}, {}},
   };
   for (const Case& c : cases) {
@@ -86,6 +88,33 @@ TEST_F(PrintOutputTest, DestinationKeysMakeTheirDriverCalls) {
                            screen_.colours().status))
         << c.name;
   }
+}
+
+// A name with nothing before its dot would be a hidden file (".PCX") that nothing converts.
+TEST_F(PrintOutputTest, NameWithoutABaseNameIsRefusedWithAReport) {
+  std::vector<bool> report_shown;
+  t_.console->set_driver_poll([&] {
+    report_shown.push_back(
+        cells_show(t_.display(), 25, 23, std::string(kNoFileNameText), screen_.colours().status));
+    return false;
+  });
+  for (const char* typed : {".", ".x", "   ", " .pcx"}) {
+    calls_.clear();
+    report_shown.clear();
+    key('C');
+    type(typed);
+    key(platform::keys::kEnter);
+    const double start = t_.clock->seconds();
+    print_screen(screen_, output_);
+    EXPECT_TRUE(calls_.empty()) << typed;
+    EXPECT_NEAR(t_.clock->seconds() - start, kOutputErrorSeconds, 0.01) << typed;
+    EXPECT_TRUE(std::find(report_shown.begin(), report_shown.end(), true) != report_shown.end())
+        << typed;
+    EXPECT_TRUE(cells_show(t_.display(), 25, 23, std::string(kName), screen_.colours().status))
+        << typed;
+  }
+  EXPECT_EQ(kNoFileNameText.size(), 43u);
+  EXPECT_EQ(pcx_file_name(" x.y "), "x.PCX");
 }
 
 TEST_F(PrintOutputTest, PromptAndNameEntryOnRowTwentyFive) {
@@ -113,7 +142,7 @@ TEST_F(PrintOutputTest, PromptAndNameEntryOnRowTwentyFive) {
   EXPECT_TRUE(cells_show(prompt, 25, 37, "]=B/W PCX file, [", status));
   EXPECT_TRUE(cells_show(prompt, 25, 54, "C", highlight));
   EXPECT_TRUE(cells_show(prompt, 25, 55, "]=Color PCX file       ", status));
-  testing::save_shot(prompt, "print_output_prompt.png");
+  testkit::save_shot(prompt, "print_output_prompt.png");
 
   platform::DisplayAdapter entry;
   entry.set_mode(platform::VideoMode::Graphics);
@@ -122,7 +151,7 @@ TEST_F(PrintOutputTest, PromptAndNameEntryOnRowTwentyFive) {
   EXPECT_TRUE(cells_show(entry, 25, 20, "\xB3", status));
   EXPECT_TRUE(cells_show(entry, 25, 23, "Enter file name:", screen_.colours().prompt));
   EXPECT_TRUE(cells_show(entry, 25, 68, "\xB3", status));
-  testing::save_shot(entry, "print_output_file_name.png");
+  testkit::save_shot(entry, "print_output_file_name.png");
   EXPECT_EQ(calls_, (std::vector<DriverRequest>{{0x0601, 0, "AB.PCX"}}));
 }
 

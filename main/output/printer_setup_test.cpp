@@ -13,6 +13,8 @@
 #include "platform/display_adapter.h"
 #include "platform/key_codes.h"
 #include "platform/png_writer.h"
+#include "testkit/screen_shot.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::output {
 namespace {
@@ -22,13 +24,9 @@ namespace fs = std::filesystem;
 class PrinterSetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qvr_printer_setup_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     ui_.on_beep = [this] { ++beeps_; };
     ui_.on_help = [this] { shots_.push_back(adapter_.text()); };
   }
-  void TearDown() override { fs::remove_all(dir_); }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
@@ -44,7 +42,8 @@ class PrinterSetupTest : public ::testing::Test {
     return saved;
   }
 
-  fs::path dir_;
+  testkit::TempDirectory temp_{"prnsetup"};
+  fs::path dir_ = temp_.path();
   platform::DisplayAdapter adapter_;
   ui::testing::ScriptedInput input_;
   ui::Context ui_{adapter_.text(), input_};
@@ -120,12 +119,9 @@ TEST_F(PrinterSetupTest, ListShowsTheActiveFileAndHandsOnTheChoice) {
   EXPECT_TRUE(shows(shots_[0], "Printer Setup, No 2 is active"));
   EXPECT_TRUE(shows(shots_[0], "  1.Epson FX"));
   EXPECT_TRUE(shows(shots_[0], "\x10 2.LaserJet \x11"));
-  EXPECT_TRUE(
-      platform::write_screen_png(std::string(QVR_BINARY_DIR) + "/printer_setup_list.png", [&] {
-        platform::DisplayAdapter shot;
-        shot.text() = shots_[0];
-        return shot;
-      }()));
+  platform::DisplayAdapter shot;
+  shot.text() = shots_[0];
+  testkit::save_shot(shot, "printer_setup_list.png");
 
   EXPECT_EQ(run({platform::keys::kUp, platform::keys::kEnter}),
             std::vector<std::string>{"EPSON.PDF"});

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "main/output/graphics_test_support.h"
+#include "testkit/cells.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::output {
 namespace {
 
 using platform::InputKind;
-using testing::cells_show;
+using testkit::cells_show;
 
 const ui::ColourTable kColour = ui::ColourTable::for_set(ui::ColourSet::Colour);
 
@@ -98,7 +100,7 @@ TEST_F(ScaleSetupTest, ShowsItsLinesAndPutsTheAreaBack) {
     EXPECT_TRUE(shows_at(d, at(4, 17), "   480.0", c.text, c.background));
     EXPECT_TRUE(shows_at(d, at(5, 17), "   -12.5", c.text, c.background));
     EXPECT_TRUE(shows_at(d, at(7, 9), "OK (enter) ", c.text, c.background));
-    testing::save_shot(d, "scale_setup_popup.png");
+    testkit::save_shot(d, "scale_setup_popup.png");
     return false;
   });
   t.input->push_key(27);

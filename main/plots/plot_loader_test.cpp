@@ -182,7 +182,7 @@ TEST(PlotRecordBuilder, AnExtremeIsTakenOncePerChannelAndOnlyWhenNotLater) {
 }
 
 TEST(PlotLoader, LoadsOnceAndReusesForTheSameLocationAndItem) {
-  testing::PlotLocation loc(display::testing::shipped_scenario("demo.json"));
+  testing::PlotLocation loc(testkit::shipped_scenario("demo.json"));
   std::vector<int> percents;
   PlotLoadIo io{loc.cache(), loc.paths(), loc.active(), [&](int p) { percents.push_back(p); }, {}};
   loc.cache().open();
@@ -219,7 +219,7 @@ TEST(PlotLoader, LoadsOnceAndReusesForTheSameLocationAndItem) {
 }
 
 TEST(PlotLoader, AnAbandonedLoadLeavesNoIdentityAMissingIndexIsReported) {
-  testing::PlotLocation loc(display::testing::shipped_scenario("demo.json"));
+  testing::PlotLocation loc(testkit::shipped_scenario("demo.json"));
   PlotLoadIo io{loc.cache(), loc.paths(), loc.active(), {}, {}};
   loc.cache().open();
   ASSERT_EQ(load_plot_data(PlotChoice::Sensor, io).outcome, LoadOutcome::Loaded);

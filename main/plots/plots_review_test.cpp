@@ -8,11 +8,12 @@
 
 #include "main/plots/plots_test_support.h"
 #include "main/plots/trend_plot.h"
+#include "testkit/cells.h"
 
 namespace qvr::plots {
 namespace {
 
-using output::testing::cells_show;
+using testkit::cells_show;
 
 constexpr int kDay = 9000;
 constexpr std::int32_t kHour = 360000;
@@ -45,7 +46,7 @@ PlotRecord power_record(int kind, std::int32_t time, int number) {
 class CraftedPlot {
  public:
   explicit CraftedPlot(const std::vector<PlotRecord>& records)
-      : loc_(display::testing::shipped_scenario("demo.json")) {
+      : loc_(testkit::shipped_scenario("demo.json")) {
     loc_.cache().open();
     for (std::size_t i = 0; i < records.size(); ++i)
       loc_.cache().put(static_cast<int>(i), records[i].encode());

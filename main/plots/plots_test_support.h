@@ -10,20 +10,23 @@
 #include "launcher/resident_driver.h"
 #include "main/database/location_manager.h"
 #include "main/database/plot_cache.h"
-#include "main/display/display_test_support.h"
 #include "main/output/graphics_test_support.h"
 #include "main/plots/driver_cache_file.h"
 #include "platform/printer_port.h"
+#include "testkit/scenarios/scenario_locations.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::plots::testing {
 
 class PlotLocation {
  public:
   explicit PlotLocation(const std::string& scenario, const std::string& name = "NORTHFIELD PLANT")
-      : location_(display::testing::location_from_scenario(scenario)), paths_(dir_) {
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    display::testing::write_location(paths_, "0001", location_);
+      : PlotLocation(testkit::location_from_scenario(scenario), name) {}
+  // A location made record by record.
+  explicit PlotLocation(database::ConvertedLocation location,
+                        const std::string& name = "NORTHFIELD PLANT")
+      : location_(std::move(location)), paths_(dir_.path()) {
+    testkit::write_location(paths_, "0001", location_);
     active_.name = name;
     active_.name.resize(42, ' ');
     active_.site_id = "0001";
@@ -34,24 +37,17 @@ class PlotLocation {
   database::ActiveLocation& active() { return active_; }
   const database::ConvertedLocation& location() const { return location_; }
   database::PlotCache& cache() { return cache_; }
-  const std::filesystem::path& directory() const { return dir_; }
-  ~PlotLocation() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  const std::filesystem::path& directory() const { return dir_.path(); }
 
  private:
-  // A short directory name: the driver takes file names of at most 80 characters.
-  std::filesystem::path dir_ =
-      std::filesystem::temp_directory_path() /
-      ("qvrplot" + std::to_string(reinterpret_cast<std::uintptr_t>(this) % 1000000007));
+  testkit::TempDirectory dir_{"plot"};
   database::ConvertedLocation location_;
   database::LocationPaths paths_;
   database::ActiveLocation active_;
   platform::RecordingPrinterPort port_;
   launcher::ResidentDriver driver_{port_};
   DriverCacheFile file_{[this](launcher::Registers& r) { driver_.call(r); }};
-  database::PlotCache cache_{file_, dir_};
+  database::PlotCache cache_{file_, dir_.path()};
 };
 
 }  // namespace qvr::plots::testing

@@ -9,12 +9,14 @@
 #include "main/plots/plot_axes.h"
 #include "main/plots/plots_test_support.h"
 #include "platform/key_codes.h"
+#include "testkit/cells.h"
+#include "testkit/screen_shot.h"
 
 namespace qvr::plots {
 namespace {
 
 namespace keys = platform::keys;
-using output::testing::cells_show;
+using testkit::cells_show;
 
 constexpr double kHour = 360000;
 
@@ -76,7 +78,7 @@ class PlotFixture {
     state_.right_x = b;
     keys_in({'Z'});
   }
-  void shot(const std::string& name) { output::testing::save_shot(screen(), name); }
+  void shot(const std::string& name) { testkit::save_shot(screen(), name); }
 
  private:
   testing::PlotLocation loc_;
@@ -90,7 +92,7 @@ class PlotFixture {
   std::unique_ptr<TrendPlot> plot_;
 };
 
-std::string demo() { return display::testing::shipped_scenario("demo.json"); }
+std::string demo() { return testkit::shipped_scenario("demo.json"); }
 
 TEST(PlotAxes, DivisionsPicturesAndRanges) {
   struct DivisionCase {

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/durable_file.h"
+
 namespace qvr::shell {
 namespace {
 
@@ -157,12 +159,9 @@ ConfigLoad load_config(const std::filesystem::path& program_directory) {
 Status save_config(const std::filesystem::path& program_directory, const ConfigRecord& record) {
   const std::filesystem::path path = program_directory / kConfigFileName;
   const auto bytes = encode_config(record);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return file_error("Cannot write", path);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return file_error("Cannot write", path);
+  // Written beside and renamed over the old file: a kill or a full disk during Save leaves
+  // the old settings whole, never an empty or cut file.
+  if (!platform::replace_file(path, bytes)) return file_error("Cannot write", path);
   return Status::success();
 }
 

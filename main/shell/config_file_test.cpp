@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -106,8 +107,8 @@ TEST_F(ConfigFileTest, ShortFileKeepsDefaultsForFieldsItDoesNotHold) {
 
 TEST_F(ConfigFileTest, LongFileReadsTheRecordAndSaveCutsIt) {
   const auto full = encode_config(edited_record());
-  std::vector<std::uint8_t> bytes(full.begin(), full.end());
-  bytes.resize(600, 0xEE);
+  std::vector<std::uint8_t> bytes(600, 0xEE);
+  std::copy(full.begin(), full.end(), bytes.begin());
   write_file(bytes);
   EXPECT_EQ(load_config(dir_).record, edited_record());
   EXPECT_EQ(read_file().size(), 600u);

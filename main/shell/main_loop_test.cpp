@@ -5,6 +5,7 @@
 #include "main/shell/shell_test_support.h"
 #include "main/shell/status_line.h"
 #include "main/ui/ui_test_support.h"
+#include "testkit/cells.h"
 
 namespace qvr::shell {
 namespace {
@@ -15,10 +16,6 @@ using testing::ProgramRun;
 namespace keys = platform::keys;
 
 constexpr std::uint8_t kBar = 0xB3;
-
-std::string cells(const ProgramRun& run, int row, int column, int count) {
-  return run.row(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count));
-}
 
 TEST(MainLoop, ExitEndsOnlyWithYesConfirm) {
   ProgramRun run("exit");
@@ -44,17 +41,17 @@ TEST(MainLoop, StatusLineShowsDateLocationAndATickingClock) {
   const std::uint8_t clock_colours = platform::make_attribute(0, 2);
   run.script
       .then([&] {
-        EXPECT_EQ(cells(run, 25, 3, 15), "Tue 06 Dec 1994");
+        EXPECT_EQ(testkit::cells(run.text(), 25, 3, 15), "Tue 06 Dec 1994");
         EXPECT_EQ(run.cell(25, 20).character, kBar);
-        EXPECT_EQ(cells(run, 25, 23, 18), "No Active Location");
+        EXPECT_EQ(testkit::cells(run.text(), 25, 23, 18), "No Active Location");
         EXPECT_EQ(run.cell(25, 68).character, kBar);
-        EXPECT_EQ(cells(run, 25, 71, 8), "12:00:00");
+        EXPECT_EQ(testkit::cells(run.text(), 25, 71, 8), "12:00:00");
         EXPECT_EQ(run.cell(25, 3).attribute, clock_colours);
         EXPECT_EQ(run.cell(25, 71).attribute, clock_colours);
-        EXPECT_EQ(cells(run, 1, 70, 9), "Help = F1");
+        EXPECT_EQ(testkit::cells(run.text(), 1, 70, 9), "Help = F1");
       })
       .idle(2.5)
-      .then([&] { EXPECT_EQ(cells(run, 25, 71, 8), "12:00:02"); });
+      .then([&] { EXPECT_EQ(testkit::cells(run.text(), 25, 71, 8), "12:00:02"); });
 
   run.run("/PDLOAD");
 }
@@ -68,13 +65,13 @@ TEST(MainLoop, AtMidnightTheDateChangesOtherwiseOnlyTheTimeIsRewritten) {
       })
       .idle(1.0)
       .then([&] {
-        EXPECT_EQ(cells(run, 25, 71, 8), "23:59:59");
-        EXPECT_EQ(cells(run, 25, 3, 15), "#ue 06 Dec 1994");
+        EXPECT_EQ(testkit::cells(run.text(), 25, 71, 8), "23:59:59");
+        EXPECT_EQ(testkit::cells(run.text(), 25, 3, 15), "#ue 06 Dec 1994");
       })
       .idle(1.0)
       .then([&] {
-        EXPECT_EQ(cells(run, 25, 71, 8), "00:00:00");
-        EXPECT_EQ(cells(run, 25, 3, 15), "Wed 07 Dec 1994");
+        EXPECT_EQ(testkit::cells(run.text(), 25, 71, 8), "00:00:00");
+        EXPECT_EQ(testkit::cells(run.text(), 25, 3, 15), "Wed 07 Dec 1994");
       });
 
   run.run("/PDLOAD");
@@ -116,9 +113,9 @@ TEST(MainLoop, F1OpensTheCurrentTopicAndEscPutsTheScreenBack) {
       .key(keys::kF1)
       .then([&] {
         EXPECT_TRUE(contains(run.row(area.top_row - 1), "HELP"));
-        EXPECT_EQ(
-            cells(run, area.top_row, area.left_column, static_cast<int>(page.lines[0].size())),
-            page.lines[0]);
+        EXPECT_EQ(testkit::cells(run.text(), area.top_row, area.left_column,
+                                 static_cast<int>(page.lines[0].size())),
+                  page.lines[0]);
         EXPECT_TRUE(contains(run.row(area.bottom_row), "< Resume >"));
       })
       .key(keys::kEsc)

@@ -12,6 +12,7 @@
 #include "main/shell/main_menu.h"
 #include "main/shell/shell_test_support.h"
 #include "main/ui/colours.h"
+#include "testkit/cells.h"
 
 namespace qvr::shell {
 namespace {
@@ -27,10 +28,6 @@ constexpr std::uint8_t kDoubleBottomRight = 0xBC;
 constexpr std::uint8_t kSingleTopLeft = 0xDA;
 constexpr std::uint8_t kSingleBottomRight = 0xD9;
 constexpr std::uint8_t kVertical = 0xB3;
-
-std::string cells(const ProgramRun& run, int row, int column, int count) {
-  return run.row(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count));
-}
 
 database::ActiveLocation location(std::string name, int last_event_number) {
   database::ActiveLocation active;
@@ -141,7 +138,8 @@ TEST(EventDialogsOnScreen, ControlsStandWhereTheWindowLinesAndColumnsPutThem) {
         .text(std::string(1, c.hot_letter))
         .then([&] {
           for (const CellText& t : c.texts) {
-            EXPECT_EQ(cells(events.run, t.row, t.column, static_cast<int>(std::strlen(t.text))),
+            EXPECT_EQ(testkit::cells(events.run.text(), t.row, t.column,
+                                     static_cast<int>(std::strlen(t.text))),
                       t.text)
                 << c.hot_letter << " at " << t.row << "," << t.column;
           }
@@ -206,8 +204,8 @@ TEST(StatusLineOnScreen, ColoursOfBothSetsAndAFullLengthName) {
     const std::uint8_t clock_colours = platform::make_attribute(table[0], table[2]);
     const std::uint8_t bar_colours = ui::theme_for(set).menu_bar;
     run.script.then([&] {
-      EXPECT_EQ(cells(run, 25, 23, 42), full_name) << line;
-      EXPECT_EQ(cells(run, 25, 65, 3), "   ") << line;
+      EXPECT_EQ(testkit::cells(run.text(), 25, 23, 42), full_name) << line;
+      EXPECT_EQ(testkit::cells(run.text(), 25, 65, 3), "   ") << line;
       EXPECT_EQ(run.cell(25, 68).character, kVertical) << line;
       for (int column : {3, 17, 71, 78})
         EXPECT_EQ(run.cell(25, column).attribute, clock_colours) << line << column;

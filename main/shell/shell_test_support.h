@@ -19,6 +19,7 @@
 #include "platform/key_codes.h"
 #include "platform/program_script.h"
 #include "platform/virtual_clock.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::shell::testing {
 
@@ -31,10 +32,8 @@ using ProgramScript = platform::testing::ProgramScript;
 class ProgramRun {
  public:
   explicit ProgramRun(std::string_view name, bool with_help_file = true,
-                      platform::DateTime start = {{1994, 12, 6}, 12 * 360000}) {
-    directory = fs::path(::testing::TempDir()) / ("shell_run_" + std::string(name));
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+                      platform::DateTime start = {{1994, 12, 6}, 12 * 360000})
+      : temp("shell_" + std::string(name)) {
     if (with_help_file)
       fs::copy_file(fs::path(QVR_BINARY_DIR) / "433QVR.HLP", directory / "433QVR.HLP");
     start_ = start;
@@ -71,7 +70,8 @@ class ProgramRun {
   int run(std::string_view command_line) { return run_main_program(command_line, environment); }
 
   // Screen row r as text (valid inside checks, while the program runs).
-  std::string row(int r) const { return console->display().text().row_text(r); }
+  const platform::TextBuffer& text() const { return console->display().text(); }
+  std::string row(int r) const { return text().row_text(r); }
   std::string screen() const {
     std::string all;
     for (int r = 1; r <= 25; ++r) all += row(r) + "\n";
@@ -80,7 +80,8 @@ class ProgramRun {
   platform::TextCell cell(int r, int c) const { return console->display().text().cell(r, c); }
   platform::VirtualClock& clock() { return *clock_; }
 
-  fs::path directory;
+  testkit::TempDirectory temp;
+  fs::path directory = temp.path();
   ProgramEnvironment environment;
   ProgramScript script;
   platform::Console* console = nullptr;

@@ -5,7 +5,6 @@
 
 #include "main/shell/command_line.h"
 #include "main/shell/config_file.h"
-#include "main/shell/free_memory.h"
 #include "main/shell/help_file.h"
 #include "main/shell/help_viewer.h"
 #include "main/shell/start_screen.h"
@@ -15,6 +14,7 @@
 #include "main/ui/context.h"
 #include "main/ui/menu_bar.h"
 #include "platform/diskette.h"
+#include "platform/durable_file.h"
 
 namespace qvr::shell {
 
@@ -54,6 +54,8 @@ database::DriveMap drive_map_from(const platform::Settings& settings) {
 void remove_plot_cache_files(const fs::path& program_directory) {
   database::remove_file_if_exists(program_directory / kCacheDataFileName);
   database::remove_file_if_exists(program_directory / kCacheIdFileName);
+  // A CACHE.ID being replaced when the program was killed.
+  database::remove_file_if_exists(platform::work_path_beside(program_directory / kCacheIdFileName));
 }
 
 int run_main_program(std::string_view command_line, ProgramEnvironment& environment) {
@@ -67,6 +69,9 @@ int run_main_program(std::string_view command_line, ProgramEnvironment& environm
     remove_plot_cache_files(directory);
     return 0;
   }
+  // The plot cache never outlives a run, and a run that was killed could not remove it: what
+  // is there now belongs to no run and is never trusted.
+  remove_plot_cache_files(directory);
   if (environment.install_driver) environment.install_driver();
   for (const std::string& problem : environment.settings.problems())
     report(environment.error_output, problem);
@@ -177,6 +182,7 @@ int run_main_program(std::string_view command_line, ProgramEnvironment& environm
   state.run.help_topic = 1;
   run_main_loop(state, bar, table);
 
+  if (environment.finish_printing) environment.finish_printing(console, ui.theme().menu_bar);
   console.set_tick({});
   shut_down(console, directory);
   if (environment.remove_driver) environment.remove_driver();

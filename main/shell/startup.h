@@ -29,6 +29,8 @@ namespace qvr::shell {
 inline constexpr std::string_view kCacheDataFileName = "CACHE.DAT";
 inline constexpr std::string_view kCacheIdFileName = "CACHE.ID";
 inline constexpr std::string_view kStartCommand = "PX";
+// Start-up warns when less than this many units of 1024 bytes are free.
+inline constexpr std::uint64_t kLowMemoryKilobytes = 120;
 inline constexpr const char* kLowMemoryText =
     "W A R N I N G  !|To less free DOS-memory, some parts of |program may fail to allocate memory "
     "!";
@@ -53,6 +55,9 @@ struct ProgramEnvironment {
   std::function<void()> install_driver;
   std::function<void()> remove_driver;
   std::function<bool()> driver_poll;
+  // At Exit, before the screen is cleared: lets the driver finish the picture it is sending
+  // (row 25 says so; its text goes in the given attribute).
+  std::function<void(platform::Console&, std::uint8_t status_attribute)> finish_printing;
   // Adds the other subsystems' menu item handlers to the shell's own.
   std::function<void(MenuTable&)> wire_menu;
   // Sets the hooks of the state that reach other subsystems (select_location, show_event).
@@ -67,7 +72,8 @@ int run_main_program(std::string_view command_line, ProgramEnvironment& environm
 // image file, and the current drive.
 database::DriveMap drive_map_from(const platform::Settings& settings);
 
-// Removes CACHE.DAT and CACHE.ID from the program directory when they exist.
+// Removes CACHE.DAT and CACHE.ID (and a half-written CACHE.ID) from the program directory
+// when they exist: at every start and at every end.
 void remove_plot_cache_files(const std::filesystem::path& program_directory);
 
 }  // namespace qvr::shell

@@ -7,6 +7,7 @@
 
 #include "main/shell/shell_test_support.h"
 #include "main/ui/colours.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::shell {
 namespace {
@@ -183,8 +184,8 @@ TEST(StartUp, ConfigFileOfTheWrongLengthIsReadAndLeftAsItIs) {
 }
 
 TEST(DriveMap, DirectoriesAndMissingPathsAreDrivesImageFilesAreNot) {
-  const fs::path directory = fs::path(::testing::TempDir()) / "drive_map";
-  fs::remove_all(directory);
+  const testkit::TempDirectory temp("drives");
+  const fs::path directory = temp.path();
   fs::create_directories(directory / "backup");
   write_bytes(directory / "disk.img", "image");
   platform::Settings settings =

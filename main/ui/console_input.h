@@ -14,6 +14,10 @@ class ConsoleInput final : public platform::InputSource {
   std::optional<platform::InputEvent> wait_event(double timeout_seconds) override {
     return console_.wait_event(timeout_seconds < 0 ? platform::kForever : timeout_seconds);
   }
+  std::optional<platform::InputEvent> wait_event_on_line(double timeout_seconds,
+                                                         const platform::LineWatch& line) override {
+    return console_.wait_event(timeout_seconds < 0 ? platform::kForever : timeout_seconds, line);
+  }
 
  private:
   platform::Console& console_;

@@ -19,6 +19,11 @@ Context::Context(platform::TextBuffer& screen, platform::InputSource& input,
 double Context::now_seconds() const { return clock_ ? clock_->seconds() : waited_seconds_; }
 
 std::optional<platform::InputEvent> Context::wait_event(double timeout_seconds) {
+  return wait_event(timeout_seconds, std::nullopt);
+}
+
+std::optional<platform::InputEvent> Context::wait_event(
+    double timeout_seconds, const std::optional<platform::LineWatch>& line) {
   using platform::InputEvent;
   using platform::InputKind;
   if (quit_requested_) return InputEvent{InputKind::Quit};
@@ -36,7 +41,8 @@ std::optional<platform::InputEvent> Context::wait_event(double timeout_seconds) 
     // Nothing to wake up for: block until input comes (a queue or script that has run dry
     // answers such a wait with Quit).
     for (;;) {
-      std::optional<InputEvent> event = input_.wait_event(std::numeric_limits<double>::infinity());
+      std::optional<InputEvent> event = source_wait(std::numeric_limits<double>::infinity(), line);
+      if (!event && line) return std::nullopt;  // the line has input
       if (!event) continue;
       if (event->kind == InputKind::Quit) quit_requested_ = true;
       return event;
@@ -60,13 +66,15 @@ std::optional<platform::InputEvent> Context::wait_event(double timeout_seconds) 
     if (!forever) wait = std::min(wait, deadline - now);
     wait = std::max(wait, 0.0);
 
-    std::optional<InputEvent> event = input_.wait_event(wait);
+    std::optional<InputEvent> event = source_wait(wait, line);
     if (event) {
       if (event->kind == InputKind::Quit) quit_requested_ = true;
       return event;
     }
     if (!clock_) waited_seconds_ += wait;
-    if (!forever && now_seconds() + kResolutionSeconds >= deadline) {
+    // A wait joined with a line hands back control after every block (the line may have
+    // input); its caller comes back for the rest, and the tick runs on that call.
+    if (line || (!forever && now_seconds() + kResolutionSeconds >= deadline)) {
       // A last look at the tick, so a wait that ends on a second boundary still ticks.
       if (now_seconds() + kResolutionSeconds >= *next_tick_seconds_ && on_tick) {
         on_tick();

@@ -44,6 +44,10 @@ class Context {
   // The next event, waiting up to timeout_seconds (kWaitForever: no limit; 0: only look).
   // Calls on_tick at each whole second that passes. Returns nothing when the time ran out.
   std::optional<platform::InputEvent> wait_event(double timeout_seconds = kWaitForever);
+  // The same wait joined with a serial device (platform::LineWatch): it also ends, with no
+  // event, when the line has input.
+  std::optional<platform::InputEvent> wait_event(double timeout_seconds,
+                                                 const std::optional<platform::LineWatch>& line);
 
   // True once a Quit event arrived (or request_quit was called).
   bool quit_requested() const { return quit_requested_; }
@@ -66,6 +70,12 @@ class Context {
   bool in_help_ = false;
   double waited_seconds_ = 0.0;  // used without a clock
   std::optional<double> next_tick_seconds_;
+
+  std::optional<platform::InputEvent> source_wait(double timeout_seconds,
+                                                  const std::optional<platform::LineWatch>& line) {
+    return line ? input_.wait_event_on_line(timeout_seconds, *line)
+                : input_.wait_event(timeout_seconds);
+  }
 };
 
 }  // namespace qvr::ui

@@ -77,9 +77,9 @@ long long write_descriptor_at(int fd, const void* data, std::size_t size, std::u
   return written;
 }
 
-void sync_directory(const std::filesystem::path&) {}
+int sync_directory_entries(const std::filesystem::path&) { return 0; }
 
-int replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+int rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
       0) {
     errno = errno_from_last_error();
@@ -92,6 +92,20 @@ int remove_file(const std::filesystem::path& path) { return ::_wunlink(path.c_st
 
 std::FILE* open_stream(const std::filesystem::path& path, const char* mode) {
   return ::_wfopen(path.c_str(), wide_mode(mode).c_str());
+}
+
+std::filesystem::path running_program() {
+  std::wstring self(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (length == 0) return {};
+    if (length < self.size()) {
+      self.resize(length);
+      return std::filesystem::path(self);
+    }
+    self.resize(self.size() * 2);
+  }
 }
 
 bool is_executable_file(const std::filesystem::path& path) {

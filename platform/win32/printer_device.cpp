@@ -3,8 +3,7 @@
 //
 // A device (\\.\LPT1) or a file is a C runtime descriptor opened binary; Windows cannot tell
 // whether a device would take a byte without trying, so it counts as ready and a byte it
-// refuses reports a time-out. A command's input is a pipe that never blocks: a full pipe
-// takes nothing, as a busy printer. A named printer gets each picture as one RAW print job.
+// refuses reports a time-out. A named printer gets each picture as one RAW print job.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -40,7 +39,7 @@ class SpooledPrinterPort final : public PrinterPort {
   SpooledPrinterPort(HANDLE printer, std::wstring name)
       : printer_(printer), name_(std::move(name)) {}
   ~SpooledPrinterPort() override {
-    end_of_picture();
+    end_job();
     ::ClosePrinter(printer_);
   }
   SpooledPrinterPort(const SpooledPrinterPort&) = delete;
@@ -56,7 +55,9 @@ class SpooledPrinterPort final : public PrinterPort {
     return kPrinterReadyStatus;
   }
 
-  void end_of_picture() override {
+  bool wait_ready(double) override { return !broken_; }
+
+  void end_job() override {
     if (!in_job_) return;
     flush();
     ::EndPagePrinter(printer_);
@@ -132,6 +133,8 @@ std::uint8_t DevicePrinterPort::status() {
   return kPrinterReadyStatus;
 }
 
+bool DevicePrinterPort::wait_ready(double) { return ensure_open(); }
+
 std::uint8_t DevicePrinterPort::send_byte(std::uint8_t byte) {
   if (!ensure_open()) return kOffline | kPrinterTimeOut;
   switch (write_byte(fd_, byte)) {
@@ -146,30 +149,6 @@ std::uint8_t DevicePrinterPort::send_byte(std::uint8_t byte) {
   ::_close(fd_);
   fd_ = -1;
   return kOffline | kPrinterTimeOut;
-}
-
-CommandPrinterPort::CommandPrinterPort(std::unique_ptr<ChildWithInput> child)
-    : child_(std::move(child)), broken_(child_ == nullptr) {}
-
-std::uint8_t CommandPrinterPort::status() { return broken_ ? kOffline : kPrinterReadyStatus; }
-
-std::uint8_t CommandPrinterPort::send_byte(std::uint8_t byte) {
-  if (broken_) return kOffline | kPrinterTimeOut;
-  switch (write_byte(child_->input_fd(), byte)) {
-    case ByteWrite::Taken:
-      return kPrinterReadyStatus;
-    case ByteWrite::Busy:
-      return kNotTaken;
-    case ByteWrite::Broken:
-      break;
-  }
-  broken_ = true;
-  return kOffline | kPrinterTimeOut;
-}
-
-int CommandPrinterPort::finish() {
-  broken_ = true;
-  return child_ ? child_->finish() : 255;
 }
 
 bool names_printer_device(std::string_view path) {

@@ -21,9 +21,9 @@ TEST(WindowsPrinterPort, DeviceNames) {
     bool device;
   };
   const Case cases[] = {
-      {"\\\\.\\LPT1", true}, {"LPT1", true},          {"lpt2:", true},    {"PRN", true},
-      {"LPT10", false},      {"LPT1.OUT", false},     {"out.prn", false}, {"C:\\out\\lpt1", false},
-      {"/dev/usb/lp0", false},
+      {"\\\\.\\LPT1", true}, {"LPT1", true},           {"lpt2:", true},
+      {"PRN", true},         {"LPT10", false},         {"LPT1.OUT", false},
+      {"out.prn", false},    {"C:\\out\\lpt1", false}, {"/dev/usb/lp0", false},
   };
   for (const Case& c : cases) EXPECT_EQ(names_printer_device(c.setting), c.device) << c.setting;
 }

@@ -1,5 +1,9 @@
 // Serial ports on Windows: COM1 to COM9 (or any \\.\ device path) opened for overlapped I/O.
 //
+// The joint wait for the line, the input and the clock (platform/serial_wait.h) blocks on the
+// port's "descriptor": here the event of an overlapped comm-event wait for a received byte,
+// armed when it is asked for and set at once when bytes are already there.
+//
 // Reads never wait: the port's read time-outs are set to "return what is there". A wait for
 // bytes is one overlapped read of a single byte with the time-outs "wait up to T for the
 // first byte", finished by one wait on its event; the byte it brings is kept and comes out
@@ -9,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -66,8 +71,14 @@ class OverlappedEvent {
 
 class DeviceSerialPort final : public SerialPort {
  public:
-  DeviceSerialPort(HANDLE handle, SerialSettings settings) : handle_(handle), settings_(settings) {}
-  ~DeviceSerialPort() override { close(); }
+  DeviceSerialPort(HANDLE handle, SerialSettings settings) : handle_(handle), settings_(settings) {
+    comm_overlapped_.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ::SetCommMask(handle_, EV_RXCHAR);
+  }
+  ~DeviceSerialPort() override {
+    close();
+    if (comm_overlapped_.hEvent != nullptr) ::CloseHandle(comm_overlapped_.hEvent);
+  }
   DeviceSerialPort(const DeviceSerialPort&) = delete;
   DeviceSerialPort& operator=(const DeviceSerialPort&) = delete;
 
@@ -118,6 +129,30 @@ class DeviceSerialPort final : public SerialPort {
     return bytes;
   }
 
+  int descriptor() const override {
+    if (!is_open()) return -1;
+    if (comm_wait_pending_) {
+      DWORD ignored = 0;
+      if (::GetOverlappedResult(handle_, &comm_overlapped_, &ignored, FALSE) == 0 &&
+          ::GetLastError() == ERROR_IO_INCOMPLETE) {
+        return event_number();  // still armed
+      }
+      comm_wait_pending_ = false;
+    }
+    ::ResetEvent(comm_overlapped_.hEvent);
+    if (::WaitCommEvent(handle_, &comm_events_, &comm_overlapped_) != 0) {
+      ::SetEvent(comm_overlapped_.hEvent);  // an event at once
+    } else if (::GetLastError() == ERROR_IO_PENDING) {
+      comm_wait_pending_ = true;
+    } else {
+      ::SetEvent(comm_overlapped_.hEvent);  // no comm events: let the caller look again
+    }
+    // Bytes that came before the wait was armed signal no event of their own.
+    if (lookahead_ || queued_bytes() > 0) ::SetEvent(comm_overlapped_.hEvent);
+    return event_number();
+  }
+  int baud() const override { return settings_.baud; }
+
   bool clear_to_send() override {
     if (!is_open()) return false;
     DWORD lines = 0;
@@ -145,6 +180,12 @@ class DeviceSerialPort final : public SerialPort {
 
   void close() override {
     if (!is_open()) return;
+    if (comm_wait_pending_) {
+      ::CancelIo(handle_);
+      DWORD ignored = 0;
+      ::GetOverlappedResult(handle_, &comm_overlapped_, &ignored, TRUE);
+      comm_wait_pending_ = false;
+    }
     // Dropping DTR makes a modem end its call.
     ::EscapeCommFunction(handle_, CLRDTR);
     ::CloseHandle(handle_);
@@ -156,11 +197,18 @@ class DeviceSerialPort final : public SerialPort {
  private:
   static constexpr auto kClearToSendCheck = std::chrono::milliseconds(10);
 
-  std::size_t driver_queue() {
+  std::size_t driver_queue() { return queued_bytes(); }
+
+  std::size_t queued_bytes() const {
     DWORD errors = 0;
     COMSTAT status{};
     if (::ClearCommError(handle_, &errors, &status) == 0) return 0;
     return status.cbInQue;
+  }
+
+  // Win32 kernel handles fit in 32 bits, so the event passes as an int.
+  int event_number() const {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(comm_overlapped_.hEvent));
   }
 
   // Reads up to count bytes: with wait_first, waiting up to milliseconds for the first one;
@@ -206,6 +254,9 @@ class DeviceSerialPort final : public SerialPort {
   OverlappedEvent read_event_;
   OverlappedEvent write_event_;
   std::optional<std::uint8_t> lookahead_;
+  mutable OVERLAPPED comm_overlapped_{};
+  mutable DWORD comm_events_ = 0;
+  mutable bool comm_wait_pending_ = false;
 };
 
 }  // namespace

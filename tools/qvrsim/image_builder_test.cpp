@@ -190,6 +190,9 @@ TEST(ScenarioErrors, NameTheFieldAtFault) {
       {R"({"events": [{"kind": "power", "number": "1234"}]})", "hexadecimal"},
       {R"({"events": [{"kind": "power", "number": 65536}]})", "outside 0 to 65535"},
       {R"({"versions": ["E3", "E300"]})", "4 hexadecimal digits"},
+      {R"({"versions": ["E", "E300"]})", "\"E\" is not 4 hexadecimal digits"},
+      {R"({"setups": [{"setup": 1, "words": {"99999999999999999999": 1}}]})",
+       "words.99999999999999999999: offset must be even"},
       {R"({"events": [{"kind": "rms", "sensor_updates": [{"sensor": 1}]}]})", "need \"initial\""},
   };
   for (const Case& c : cases) {

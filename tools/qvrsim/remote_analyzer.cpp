@@ -59,6 +59,53 @@ std::vector<std::uint8_t> RemoteProfile::default_setups() {
   return setups;
 }
 
+std::vector<std::uint8_t> setups_block_from_scenario(const Scenario& scenario) {
+  // Defaults for values left at 0: frequency deviation 0.5 Hz, impulse and wave thresholds
+  // at their smallest allowed raw values, high limits and sensitivities likewise.
+  constexpr std::uint16_t kDeviation = 5, kImpulse = 240, kWave = 20, kHigh = 10, kSense = 10;
+  ByteWriter w;
+  w.zeros(4);
+  w.be32(static_cast<std::uint32_t>(kSetupsBytes / kXmodemBlockBytes));  // 4: block count
+  w.zeros(kXmodemBlockBytes - w.size());
+  std::uint16_t sensors_on = 0;
+  for (std::size_t n = 0; n < scenario.sensors.size(); ++n) {
+    if (!scenario.sensors[n].units.empty())
+      sensors_on = static_cast<std::uint16_t>(sensors_on | (1u << n));
+  }
+  w.be16(sensors_on);                                                                   // 128
+  w.zeros(2);                                                                           // 130
+  for (const ScenarioSensor& sensor : scenario.sensors) write_sensor_entry(w, sensor);  // 132
+  for (ScenarioSetup setup : scenario.setups) {                                         // 228
+    if (!setup.word0) {
+      // The remote's channel bytes: the code, bit 7 unless OFF, bit 5 for the ampere
+      // ranges, bit 4 for VL.
+      std::uint32_t word = 0;
+      for (int ch = 0; ch < kChannels; ++ch) {
+        const int code = setup.ranges[ch] & 0x07;
+        unsigned byte = static_cast<unsigned>(code);
+        if (code != kNotRecordedRange) byte |= 0x80;
+        if (code <= 3) byte |= 0x20;
+        if (code == 5) byte |= 0x10;
+        word |= static_cast<std::uint32_t>(byte) << (8 * (3 - ch));
+      }
+      setup.word0 = word;
+    }
+    auto at_least = [](std::uint16_t& value, std::uint16_t fallback) {
+      if (value == 0) value = fallback;
+    };
+    at_least(setup.words_4_to_22[0], kDeviation);
+    for (int ch = 0; ch < kChannels; ++ch) {
+      at_least(setup.words_4_to_22[2 + ch], kImpulse);
+      at_least(setup.words_4_to_22[6 + ch], kWave);
+      if (setup.high_counts[ch] == 0) setup.high_counts[ch] = kHigh;
+      if (setup.sensitivity_counts[ch] == 0) setup.sensitivity_counts[ch] = kSense;
+    }
+    write_setup_block(w, setup);
+  }
+  w.zeros(kSetupsBytes - w.size());  // 1252
+  return w.take();
+}
+
 Result<RemoteProfile> profile_from_scenario(const Scenario& scenario) {
   Result<DataAreaImage> image = build_data_area(scenario);
   if (!image) return Error{image.error()};
@@ -69,6 +116,7 @@ Result<RemoteProfile> profile_from_scenario(const Scenario& scenario) {
   profile.site_id = scenario.site;
   profile.version_p = version_word(scenario.first_version);
   profile.version_q = version_word(scenario.second_version);
+  profile.setups = setups_block_from_scenario(scenario);
   return profile;
 }
 
@@ -125,8 +173,10 @@ std::vector<TimedReply> RemoteAnalyzer::receive(std::span<const std::uint8_t> by
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const std::uint8_t byte = bytes[i];
     if (sender_) {
+      // The sender answers an ACK with the next block at once: a transfer runs at the
+      // line's rate.
       std::vector<std::uint8_t> answer = sender_->receive(byte);
-      if (!answer.empty()) out.push_back({std::move(answer)});
+      if (!answer.empty()) out.push_back({std::move(answer), 0.0});
       if (sender_->done() || sender_->cancelled()) sender_.reset();
       continue;
     }

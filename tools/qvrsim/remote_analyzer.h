@@ -63,7 +63,12 @@ struct RemoteProfile {
   static std::vector<std::uint8_t> default_setups();
 };
 
-// A profile from a scenario: its memory, event count, versions and site text.
+// The remote setups block of a scenario: its sensor entries (a sensor with units is on) and
+// its 16 setups with channel bytes as the remote keeps them. Thresholds a scenario leaves
+// at 0 where 0 is not allowed, and a missing frequency deviation, get working defaults.
+std::vector<std::uint8_t> setups_block_from_scenario(const Scenario& scenario);
+
+// A profile from a scenario: its memory, event count, versions, site text and setups.
 Result<RemoteProfile> profile_from_scenario(const Scenario& scenario);
 
 struct TimedReply {

@@ -1,13 +1,5 @@
 #include "tools/qvrsim/remote_serve.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -19,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/pseudo_terminal.h"
 #include "platform/serial_port.h"
 #include "tools/qvrsim/remote_analyzer.h"
 #include "tools/qvrsim/remote_modem.h"
@@ -30,7 +23,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: qvrsim SCENARIO.json --serve DEVICE|pty [--baud RATE] [--unit 431|432|433]\n"
-    "              [--once] [--modem [RESULT]] [--calls N] [--idle-exit SECONDS] [--verbose]\n";
+    "              [--once] [--modem [RESULT]] [--calls N] [--idle-exit SECONDS] [--pace]\n"
+    "              [--verbose]\n";
 
 // The analyzer's end of the line: a serial device, or the controlling side of a pty.
 class ServeLine {
@@ -39,11 +33,14 @@ class ServeLine {
   virtual void wait_readable(double seconds) = 0;
   virtual std::vector<std::uint8_t> read_all() = 0;
   virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+  // The line's rate, for pacing: the rate the program set on a pty, the device's own.
+  virtual int baud() const = 0;
 };
 
 class DeviceLine final : public ServeLine {
  public:
   explicit DeviceLine(std::unique_ptr<platform::SerialPort> port) : port_(std::move(port)) {}
+  int baud() const override { return port_->baud(); }
   void wait_readable(double seconds) override { port_->wait_readable(seconds); }
   std::vector<std::uint8_t> read_all() override { return port_->read_all(); }
   bool write(std::span<const std::uint8_t> bytes) override { return port_->write(bytes).ok(); }
@@ -52,74 +49,18 @@ class DeviceLine final : public ServeLine {
   std::unique_ptr<platform::SerialPort> port_;
 };
 
-#ifndef _WIN32
-// A new pseudo-terminal. The other side stays open here too, so the line never hangs up
-// between the program's calls; it is raw from the start, so nothing is echoed back.
+// A new pseudo-terminal (platform/pseudo_terminal.h); the program opens its device side.
 class PtyLine final : public ServeLine {
  public:
-  static std::unique_ptr<PtyLine> open(std::string& other_side) {
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return nullptr;
-    termios tio{};
-    if (::tcgetattr(slave, &tio) == 0) {
-      ::cfmakeraw(&tio);
-      (void)::tcsetattr(slave, TCSANOW, &tio);
-    }
-    (void)::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    other_side = name;
-    return std::unique_ptr<PtyLine>(new PtyLine(master, slave));
-  }
-  ~PtyLine() override {
-    ::close(master_);
-    ::close(slave_);
-  }
-  void wait_readable(double seconds) override {
-    pollfd p{master_, POLLIN, 0};
-    const int ms = static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000));
-    if (::poll(&p, 1, ms) > 0 && (p.revents & POLLIN) == 0) {
-      // Nothing to read but an event (the other side closed): let the time pass.
-      ::usleep(static_cast<useconds_t>(ms) * 1000);
-    }
-  }
-  std::vector<std::uint8_t> read_all() override {
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[512];
-    for (;;) {
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    return bytes;
-  }
-  bool write(std::span<const std::uint8_t> bytes) override {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-        pollfd p{master_, POLLOUT, 0};
-        (void)::poll(&p, 1, 100);
-      } else {
-        return false;
-      }
-    }
-    return true;
-  }
+  explicit PtyLine(platform::PseudoTerminal pty) : pty_(std::move(pty)) {}
+  void wait_readable(double seconds) override { (void)pty_.wait_readable(seconds); }
+  std::vector<std::uint8_t> read_all() override { return pty_.read_available(); }
+  bool write(std::span<const std::uint8_t> bytes) override { return pty_.write(bytes); }
+  int baud() const override { return pty_.device_baud(); }
 
  private:
-  PtyLine(int master, int slave) : master_(master), slave_(slave) {}
-  int master_;
-  int slave_;
+  platform::PseudoTerminal pty_;
 };
-#else
-// Windows has no pseudo-terminals: serve on a COM port (a null-modem pair) instead.
-struct PtyLine {
-  static std::unique_ptr<ServeLine> open(std::string&) { return nullptr; }
-};
-#endif
 
 struct ServeOptions {
   std::string scenario_path;
@@ -131,6 +72,7 @@ struct ServeOptions {
   int calls = 1;
   double idle_exit_seconds = 0;  // 0: never
   bool verbose = false;
+  bool pace = false;  // deliver at the line rate, baud / 10 bytes a second
 };
 
 std::optional<ServeOptions> parse(const std::vector<std::string>& args, std::ostream& err) {
@@ -165,6 +107,8 @@ std::optional<ServeOptions> parse(const std::vector<std::string>& args, std::ost
       }
     } else if (a == "--idle-exit" && has_value) {
       o.idle_exit_seconds = std::atof(args[++i].c_str());
+    } else if (a == "--pace") {
+      o.pace = true;
     } else if (a == "--verbose") {
       o.verbose = true;
     } else if (!a.empty() && a[0] != '-' && o.scenario_path.empty()) {
@@ -225,13 +169,13 @@ int run_serve(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   std::unique_ptr<ServeLine> line;
   if (options->device == "pty") {
-    std::string other_side;
-    line = PtyLine::open(other_side);
-    if (!line) {
-      err << "qvrsim: cannot make a pseudo-terminal\n";
+    Result<platform::PseudoTerminal> pty = platform::PseudoTerminal::open();
+    if (!pty) {
+      err << "qvrsim: " << pty.error() << "\n";
       return 1;
     }
-    out << other_side << std::endl;
+    out << pty->device_path() << std::endl;
+    line = std::make_unique<PtyLine>(std::move(*pty));
   } else {
     Result<std::unique_ptr<platform::SerialPort>> port =
         platform::open_serial_device(options->device, {.baud = options->baud});
@@ -258,14 +202,28 @@ int run_serve(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (options->modem_result)
       modem.emplace(analyzer, ModemProfile{.dial_result = *options->modem_result + "\r"});
     std::deque<Scheduled> queue;
+    // Paced bytes, each with the moment it has gone over the line.
+    struct OnLine {
+      double at;
+      std::uint8_t byte;
+    };
+    std::deque<OnLine> paced;
+    double line_free = 0;
     double last_due = 0;
-    while (!(analyzer.hung_up() && queue.empty())) {
+    while (!(analyzer.hung_up() && queue.empty() && paced.empty())) {
       if (stop != nullptr && stop->load()) return 0;
       if (options->idle_exit_seconds > 0 && now() - last_input > options->idle_exit_seconds) {
         err << "qvrsim: nothing received for " << options->idle_exit_seconds << " s, ending\n";
         return 1;
       }
-      const double wait = queue.empty() ? 0.2 : std::clamp(queue.front().at - now(), 0.0, 0.2);
+      double wait = queue.empty() ? 0.2 : std::clamp(queue.front().at - now(), 0.0, 0.2);
+      if (!paced.empty()) {
+        // Written in pieces of about 10 ms of line time.
+        const double rate = std::max(line->baud(), 300) / 10.0;
+        const std::size_t piece = std::max<std::size_t>(1, static_cast<std::size_t>(rate / 100));
+        const double piece_at = paced[std::min(piece, paced.size()) - 1].at;
+        wait = std::min(wait, std::max(0.0, piece_at - now()));
+      }
       line->wait_readable(wait);
       const std::vector<std::uint8_t> bytes = line->read_all();
       if (!bytes.empty()) {
@@ -280,11 +238,30 @@ int run_serve(const std::vector<std::string>& args, std::ostream& out, std::ostr
       }
       while (!queue.empty() && queue.front().at <= now()) {
         if (options->verbose) err << "-> " << hex(queue.front().bytes) << "\n";
-        if (!line->write(queue.front().bytes)) {
+        if (options->pace) {
+          const double byte_seconds = 10.0 / std::max(line->baud(), 300);
+          double at = std::max(line_free, queue.front().at);
+          for (const std::uint8_t b : queue.front().bytes) {
+            at += byte_seconds;
+            paced.push_back({at, b});
+          }
+          line_free = at;
+        } else if (!line->write(queue.front().bytes)) {
           err << "qvrsim: the line does not take the answer\n";
           return 1;
         }
         queue.pop_front();
+      }
+      if (!paced.empty() && paced.front().at <= now()) {
+        std::vector<std::uint8_t> due;
+        while (!paced.empty() && paced.front().at <= now()) {
+          due.push_back(paced.front().byte);
+          paced.pop_front();
+        }
+        if (!line->write(due)) {
+          err << "qvrsim: the line does not take the answer\n";
+          return 1;
+        }
       }
     }
     // The next call meets the analyzer as this one left it (site, clock, mode, memory).

@@ -11,6 +11,9 @@
 //                      "1", CONNECT)
 //   --calls N          serve N calls, then end (default 1; 0: until interrupted)
 //   --idle-exit S      end (exit code 1) when nothing has arrived for S seconds
+//   --pace             deliver the answers at the line rate, baud / 10 bytes a second (the
+//                      rate the program set on the pty, or --baud), as a real line does;
+//                      without it a pty passes them on at once
 //
 // The analyzer's answers go out after their delays; everything it sends and receives is
 // logged to the error output when --verbose is given.

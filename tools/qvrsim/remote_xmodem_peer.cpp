@@ -2,23 +2,13 @@
 
 #include <algorithm>
 
+#include "common/crc16.h"
+
 namespace qvr::qvrsim {
 
 namespace {
 constexpr std::uint8_t kSoh = 0x01, kEot = 0x04, kAck = 0x06, kNak = 0x15, kCan = 0x18;
 }  // namespace
-
-std::uint16_t xmodem_crc(std::span<const std::uint8_t> bytes) {
-  std::uint16_t crc = 0xFFFF;
-  for (const std::uint8_t b : bytes) {
-    crc = static_cast<std::uint16_t>(crc ^ (b << 8));
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 0x8000) != 0 ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
-                                : static_cast<std::uint16_t>(crc << 1);
-    }
-  }
-  return crc;
-}
 
 std::vector<std::uint8_t> xmodem_block(std::uint8_t number, std::span<const std::uint8_t> data,
                                        bool crc) {
@@ -27,7 +17,7 @@ std::vector<std::uint8_t> xmodem_block(std::uint8_t number, std::span<const std:
   std::copy_n(data.begin(), std::min(data.size(), kXmodemBlockBytes), body.begin());
   block.insert(block.end(), body.begin(), body.end());
   if (crc) {
-    const std::uint16_t c = xmodem_crc(body);
+    const std::uint16_t c = crc16(body);
     block.push_back(static_cast<std::uint8_t>(c >> 8));
     block.push_back(static_cast<std::uint8_t>(c));
   } else {
@@ -126,7 +116,7 @@ std::vector<std::uint8_t> XmodemReceiver::receive(std::span<const std::uint8_t> 
     const std::span<const std::uint8_t> data(pending_.data() + 3, kXmodemBlockBytes);
     const std::uint16_t crc = static_cast<std::uint16_t>((pending_[3 + kXmodemBlockBytes] << 8) |
                                                          pending_[4 + kXmodemBlockBytes]);
-    const bool good = complement == 255 - number && xmodem_crc(data) == crc;
+    const bool good = complement == 255 - number && crc16(data) == crc;
     if (good && number == expected_) {
       data_.insert(data_.end(), data.begin(), data.end());
       ++expected_;

@@ -9,7 +9,7 @@
 // (a repeat of the last block is ACKed and not kept twice), bad ones NAKed; an EOT is NAKed
 // once and ACKed the second time.
 //
-// CRC: 16 bits, polynomial 1021h, start value FFFFh; checksum: the sum of the data bytes.
+// CRC: common/crc16.h, start value FFFFh; checksum: the sum of the data bytes.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +20,6 @@
 namespace qvr::qvrsim {
 
 inline constexpr std::size_t kXmodemBlockBytes = 128;
-
-std::uint16_t xmodem_crc(std::span<const std::uint8_t> bytes);
 
 // One block on the wire: SOH, number, 255 - number, 128 data bytes, CRC (2) or checksum (1).
 std::vector<std::uint8_t> xmodem_block(std::uint8_t number, std::span<const std::uint8_t> data,

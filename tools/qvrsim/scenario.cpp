@@ -229,7 +229,8 @@ void read_setup(Reader& r, const json& v, const std::string& where, ScenarioSetu
       auto offset = Reader::hex_text(it.key());
       int off = -1;
       if (!it.key().empty() && std::all_of(it.key().begin(), it.key().end(), ::isdigit)) {
-        off = std::stoi(it.key());
+        // A decimal offset too long for an int is simply out of range (reported below).
+        off = it.key().size() <= 2 ? std::stoi(it.key()) : -1;
       } else if (offset) {
         off = static_cast<int>(*offset);
       }
@@ -670,7 +671,9 @@ std::optional<int> transition_code_from_name(const std::string& name) {
   return std::nullopt;
 }
 
-Result<Scenario> parse_scenario(const std::string& json_text) {
+namespace {
+
+Result<Scenario> parse_scenario_fields(const std::string& json_text) {
   json root = json::parse(json_text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
   if (root.is_discarded()) return make_error("The scenario is not valid JSON.");
   Reader r;
@@ -777,6 +780,8 @@ Result<Scenario> parse_scenario(const std::string& json_text) {
   // Disk version bytes follow the version texts unless the scenario sets them.
   for (int i = 0; i < 4; ++i) {
     const std::string& t = i < 2 ? s.first_version : s.second_version;
+    // A version text that is not 4 digits has been reported above; it gives no bytes.
+    if (t.size() != 4) continue;
     if (auto n = Reader::hex_text(t.substr(static_cast<std::size_t>(i % 2) * 2, 2))) {
       s.disk.version_bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(*n);
     }
@@ -804,6 +809,18 @@ Result<Scenario> parse_scenario(const std::string& json_text) {
   }
   if (r.failed()) return make_error(r.error());
   return s;
+}
+
+}  // namespace
+
+Result<Scenario> parse_scenario(const std::string& json_text) {
+  // Every field is checked and reported by name; a value of a kind no check foresaw must
+  // still end in a message, never in an abort of the simulator.
+  try {
+    return parse_scenario_fields(json_text);
+  } catch (const std::exception& e) {
+    return make_error(std::string("The scenario cannot be read: ") + e.what());
+  }
 }
 
 }  // namespace qvr::qvrsim

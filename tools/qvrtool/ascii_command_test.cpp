@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "ascii/test_scenarios.h"
+#include "testkit/temp_directory.h"
 #include "tools/qvrtool/commands.h"
 
 namespace qvr::qvrtool {
@@ -19,7 +20,7 @@ class AsciiCommandTest : public ::testing::Test {
   }
   fs::path dir() const { return temp_.path(); }
 
-  ascii::test::TempDirectory temp_;
+  testkit::TempDirectory temp_{"a"};
   qvrsim::DataAreaImage image_;
   std::ostringstream out_, err_;
 };
@@ -51,6 +52,7 @@ TEST_F(AsciiCommandTest, FailuresGiveTheConvertersExitCodesAndMessages) {
   ASSERT_TRUE(qvrsim::apply_damage(damaged, damage).ok());
   ascii::test::write_file(dir() / "BAD.$$$", ascii::test::transfer_file(damaged.bytes));
   ascii::test::write_file(dir() / "TEMP.$$$", ascii::test::transfer_file(image_.bytes));
+  ascii::test::write_file(dir() / "junk.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -66,6 +68,9 @@ TEST_F(AsciiCommandTest, FailuresGiveTheConvertersExitCodesAndMessages) {
       {{"ascii", "short.img", "out.asc"},
        5,
        "read_track = 1, sector = 1, side = 0\n*** FLOPPY DRIVE ERROR: Sector not found. ***"},
+      {{"ascii", "junk.txt", "out.asc"},
+       5,
+       "junk.txt: *** Error: NEITHER A TRANSFER FILE NOR A DATA DISKETTE IMAGE"},
       {{"ascii", "BAD.$$$", "out.asc"},
        8,
        "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION"},

@@ -1,11 +1,18 @@
 #include "tools/qvrtool/commands.h"
 
+#include <algorithm>
+#include <fstream>
 #include <ostream>
 #include <string_view>
 
 #include "ascii/batch_export.h"
+#include "main/database/data_disk_reader.h"
 #include "main/database/file_store.h"
 #include "main/database/location_manager.h"
+#include "platform/disk_image.h"
+#include "platform/diskette.h"
+#include "tools/qvrtool/export_commands.h"
+#include "tools/qvrtool/report_commands.h"
 
 namespace qvr::qvrtool {
 
@@ -23,31 +30,94 @@ int usage_error(std::string_view name, CommandContext& context) {
   return 2;
 }
 
-// import FILE NAME: FILE becomes TEMP.$$$ and then the location NAME, through the same
-// creation as the Create dialog.
+// What a file given to import is, told by its first bytes.
+enum class SourceKind { transfer_file, disk_image, neither };
+
+SourceKind source_kind(const fs::path& source) {
+  std::ifstream in(source, std::ios::binary);
+  std::string head(7, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  if (in && head == "WARNING") return SourceKind::transfer_file;
+  return platform::could_be_disk_image(source) ? SourceKind::disk_image : SourceKind::neither;
+}
+
+// The alerts of a failed disk read as one message: their lines, "|" breaks as blanks.
+std::string alerts_text(const std::vector<database::Alert>& alerts) {
+  std::string text;
+  for (const database::Alert& alert : alerts) {
+    std::string line = alert.text;
+    std::replace(line.begin(), line.end(), '|', ' ');
+    text += (text.empty() ? "" : " ") + line;
+  }
+  return text.empty() ? "the disk could not be read" : text;
+}
+
+// import FILE NAME: FILE, a transfer file or a data-diskette image, becomes TEMP.$$$ (a copy,
+// or what Read 433 Data Disk reads from the image) and then the location NAME, through the
+// same creation as the Create dialog.
 int import_command(std::span<const std::string> args, CommandContext& context) {
   if (args.size() < 2) return usage_error("import", context);
   const fs::path source = args[0];
   std::string name = args[1];
   for (std::size_t i = 2; i < args.size(); ++i) name += " " + args[i];
 
+  // The name is stored in 42 characters; the Create dialog takes no more, and a name cut
+  // here would be found under another name later.
+  const std::size_t first = name.find_first_not_of(' ');
+  const std::size_t last = name.find_last_not_of(' ');
+  const std::size_t length = first == std::string::npos ? 0 : last - first + 1;
+  if (length > database::kLocationNameWidth) {
+    context.err << "qvrtool: the location name has " << length << " characters; at most "
+                << database::kLocationNameWidth << " fit\n";
+    return 1;
+  }
+
   const LocationPaths paths(context.program_directory);
-  LocationDatabase db(paths);
   std::error_code error;
-  if (fs::exists(paths.transfer_file(), error)) {
-    // A waiting transfer is data the user has not named yet: never overwrite it.
-    context.err << "qvrtool: " << paths.transfer_file().string()
-                << " already holds received data; make it a location or discard it first.\n";
+  if (!fs::exists(source, error)) {
+    context.err << "qvrtool: " << source.string() << ": no such file\n";
     return 1;
   }
   if (!database::regular_file_size(source)) {
     context.err << "qvrtool: cannot read " << source.string() << "\n";
     return 1;
   }
-  if (Status copied = database::copy_file_atomic(source, paths.transfer_file()); !copied) {
-    context.err << "qvrtool: " << copied.error() << "\n";
+  if (fs::exists(paths.transfer_file(), error)) {
+    // A waiting transfer is data the user has not named yet: never overwrite it.
+    context.err << "qvrtool: " << paths.transfer_file().string()
+                << " already holds received data; make it a location or discard it first.\n";
     return 1;
   }
+  switch (source_kind(source)) {
+    case SourceKind::transfer_file:
+      if (Status copied = database::copy_file_atomic(source, paths.transfer_file()); !copied) {
+        context.err << "qvrtool: " << copied.error() << "\n";
+        return 1;
+      }
+      break;
+    case SourceKind::disk_image: {
+      platform::ImageDiskette drives({source, {}, {}, {}});
+      const database::DiskReadOutcome read =
+          database::read_data_disk(drives, "A", paths, database::DiskReadHooks{});
+      if (!read.ok()) {
+        const std::string problem = drives.image_problem(0);
+        context.err << "qvrtool: " << source.string() << ": " << alerts_text(read.alerts)
+                    << (problem.empty() ? "" : " (" + problem + ")") << "\n";
+        return 1;
+      }
+      if (!read.transfer_file_written) {
+        context.err << "qvrtool: " << source.string() << ": the disk holds no events\n";
+        return 1;
+      }
+      break;
+    }
+    case SourceKind::neither:
+      context.err << "qvrtool: " << source.string()
+                  << ": neither a transfer file nor a data-diskette image\n";
+      return 1;
+  }
+
+  LocationDatabase db(paths);
   const database::CreateOutcome created = db.create(name);
   if (created.result != CreateResult::created) {
     // FILE itself is untouched, so the copy is not needed to keep the data.
@@ -90,7 +160,9 @@ int ascii_command(std::span<const std::string> args, CommandContext& context) {
 }
 
 constexpr Command kCommands[] = {
-    {"import", "FILE NAME", "make the transfer file FILE a new location NAME; prints its site ID",
+    {"import", "FILE NAME",
+     "make FILE (a transfer file or a data-diskette image) a new location NAME; prints its "
+     "site ID",
      import_command},
     {"list", "", "list the locations as the Select window shows them", list_command},
     {"ascii", "SOURCE OUTPUT",
@@ -98,6 +170,38 @@ constexpr Command kCommands[] = {
      "OUTPUT; "
      "exit codes as ascii43x's",
      ascii_command},
+    {"events", "SITE [--csv]",
+     "list the events of location SITE (its site ID): an aligned table, or CSV with --csv",
+     events_command},
+    {"comtrade", "SITE EVENT OUTDIR [--rev 1999|2013]",
+     "write the waveform of EVENT as a COMTRADE record in OUTDIR: SITE_EVENT.cfg and .dat "
+     "(1999), or SITE_EVENT.cff (2013); impulse samples in SITE_EVENT_impulses.*",
+     comtrade_command},
+    {"samples", "SITE EVENT FILE.csv",
+     "write every decoded sample of EVENT's channels as CSV (time in seconds, impulses marked)",
+     samples_command},
+    {"trend", "SITE rms|frequency|sensor FILE.csv",
+     "write the records of the RMS/Impulse, Frequency or Sensor Plot as CSV", trend_command},
+    {"harmonics", "SITE EVENT CHANNEL FILE.csv [--frequency F]",
+     "write the harmonic analysis of one channel of EVENT as CSV (harmonics 1-50, THD, odd, "
+     "even) at the default frequency or F Hz",
+     harmonics_command},
+    {"render",
+     "SITE EVENT FILE.png [--screen waveform|harmonics|bars|text] [--channel X] "
+     "[--scale 2]",
+     "draw the event display (or a harmonic screen) of EVENT as 433main shows it, as a PNG "
+     "picture (640 x 350, or 1280 x 700 with --scale 2)",
+     render_command},
+    {"disturbances", "SITE [--nominal V] [--csv FILE]",
+     "the RMS disturbances (sags, swells, interruptions) of location SITE with their ITIC and "
+     "F47 verdicts; --nominal 230 (volts) or 400A (amps) instead of the nominal from the limits; "
+     "--csv FILE also writes them as CSV",
+     disturbances_command},
+    {"report", "SITE DIR [--nominal V]",
+     "write location SITE as a report a browser opens from disk: DIR/index.html (location, ITIC "
+     "and F47 chart, sag statistics, disturbances, event pictures) with disturbances.csv and "
+     "events.csv; DIR is replaced only by a complete report",
+     report_command},
 };
 
 void print_help(std::ostream& out) {

@@ -93,13 +93,14 @@ void CommandPrinterPort::end_job() {
 }
 
 bool CommandPrinterPort::finish() {
-  const int failures_before = job_failures_;
   if (job_) end_job();
   if (previous_) {
     if (previous_->wait() != 0) ++job_failures_;
     previous_.reset();
   }
-  return job_failures_ == failures_before && !start_failed_;
+  // Every job so far: a failed command may already have been collected by a status query
+  // before this call.
+  return job_failures_ == 0 && !start_failed_;
 }
 
 std::uint8_t RecordingPrinterPort::status() {

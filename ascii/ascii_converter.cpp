@@ -344,11 +344,16 @@ AsciiConverter::Outcome AsciiConverter::convert() {
   if (!output_.is_open())
     return {Outcome::failed, exit_code::kCannotOpen, format(kCannotOpen, destination_.c_str())};
   output_created_ = true;
+  output_incomplete_ = false;
+  events_written_ = 0;
+  bytes_written_ = 0;
   Outcome converted = convert_records();
   output_.close();
   if (converted.kind != Outcome::failed && output_.fail()) {
-    return {Outcome::failed, exit_code::kCannotOpen, format(kCannotWrite, destination_.c_str())};
+    converted = {Outcome::failed, exit_code::kCannotOpen,
+                 format(kCannotWrite, destination_.c_str())};
   }
+  output_incomplete_ = converted.kind == Outcome::failed;
   return converted;
 }
 
@@ -390,6 +395,8 @@ AsciiConverter::Outcome AsciiConverter::convert_records() {
     output_.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!output_)
       return {Outcome::failed, exit_code::kCannotOpen, format(kCannotWrite, destination_.c_str())};
+    ++events_written_;
+    bytes_written_ += text.size();
     if (selected != 0) {
       if (number == event_count_) break;
       bool stop = false;
@@ -424,6 +431,18 @@ void AsciiConverter::end_steps() {
   fs::remove(current_directory_ / kImageFileName, error);
   console_.clear_screen();
   heading();
+  if (output_created_ && output_incomplete_) {
+    // A conversion that stopped at a failure: the file holds what was written before it, and
+    // an empty one is no file at all.
+    if (bytes_written_ == 0) {
+      fs::remove(resolve(destination_), error);
+      output_created_ = false;
+    } else {
+      console_.print("\n          END OF JOB:FILE " + destination_ +
+                     " INCOMPLETE: " + std::to_string(events_written_) + " events written\n");
+      return;
+    }
+  }
   const std::string file = output_created_ ? destination_ : std::string(kNotCreated);
   console_.print("\n          END OF JOB:FILE " + file + " CREATED\n");
 }
@@ -489,6 +508,7 @@ int AsciiConverter::run() {
       }
       case Screen::output: {
         output_created_ = false;
+        output_incomplete_ = false;
         const Answer answer = output_screen();
         if (answer == Answer::closed) return quiet_end();
         if (answer == Answer::escape) {

@@ -97,6 +97,10 @@ class AsciiConverter {
   std::string transfer_name_;    // as typed
   std::string destination_;      // path + file name
   bool output_created_ = false;  // this pass opened the destination
+  // The conversion into it stopped at a failure: the end screen says what the file holds.
+  bool output_incomplete_ = false;
+  unsigned events_written_ = 0;      // events written into the destination this pass
+  std::uint64_t bytes_written_ = 0;  // and their bytes
   std::unique_ptr<ByteSource> source_;
   std::uint64_t area_offset_ = 0;
   unsigned event_count_ = 0;

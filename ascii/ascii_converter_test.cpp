@@ -224,6 +224,8 @@ TEST_F(ConverterTest, DamagedChainsStopWithExitEight) {
   };
   const Case cases[] = {
       {"link outside the analyzer's memory", [&](auto& a) { link_of(a, 4, 0xFFFFFFF0); }, 8, 3},
+      {"first link outside the analyzer's memory", [&](auto& a) { link_of(a, 1, 0xFFFFFFF0); }, 8,
+       0},
       {"link below the data area", [&](auto& a) { link_of(a, 4, 0x004FFFFF); }, 8, 3},
       {"link back to an earlier record",
        [&](auto& a) { link_of(a, 4, image_.record_addresses[1]); }, 8, 3},
@@ -257,9 +259,14 @@ TEST_F(ConverterTest, DamagedChainsStopWithExitEight) {
       const std::string message = screen_with("Press any key to Continue");
       EXPECT_EQ(row(message, 15),
                 "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION");
-      EXPECT_NE(console_.screen.dump().find("END OF JOB:FILE " + (dir() / "out.asc").string() +
-                                            " CREATED"),
-                std::string::npos);
+      // The end screen says what was written: the events before the damage, or no file.
+      const std::string end = c.records_written == 0
+                                  ? std::string("END OF JOB:FILE WAS NOT CREATED")
+                                  : "END OF JOB:FILE " + (dir() / "out.asc").string() +
+                                        " INCOMPLETE: " + std::to_string(c.records_written) +
+                                        " events written";
+      EXPECT_NE(console_.screen.dump().find(end), std::string::npos) << console_.screen.dump();
+      EXPECT_EQ(fs::exists(dir() / "out.asc"), c.records_written > 0);
     }
   }
 }

@@ -114,6 +114,7 @@ ExportResult export_ascii(const fs::path& source_path, const fs::path& output_pa
   std::string text;
   text.reserve(2 * kWriteChunk);
   ExportResult result;
+  unsigned events_written = 0;
   while (result.code == 0) {
     const ChainStep step = chain.next();
     if (step == ChainStep::end) break;
@@ -127,6 +128,7 @@ ExportResult export_ascii(const fs::path& source_path, const fs::path& output_pa
       break;
     }
     writer.write_event(chain.record(), text);
+    ++events_written;
     if (text.size() >= kWriteChunk) {
       output.write(text.data(), static_cast<std::streamsize>(text.size()));
       text.clear();
@@ -135,10 +137,23 @@ ExportResult export_ascii(const fs::path& source_path, const fs::path& output_pa
   // What was converted before a failure stays in the file.
   output.write(text.data(), static_cast<std::streamsize>(text.size()));
   output.close();
-  if (output.fail())
-    return failure(exit_code::kCannotOpen,
-                   "Error: CANNOT WRITE FILE: " + output_path.string() + ".");
+  const bool write_failed = output.fail();
+  if (write_failed) {
+    result =
+        failure(exit_code::kCannotOpen, "Error: CANNOT WRITE FILE: " + output_path.string() + ".");
+  }
   result.blocks = writer.block_counter() - 1;
+  if (result.code != 0) {
+    // Say what the failure left: the events written before it, or no file at all (after a
+    // failed write nothing in the file can be counted on).
+    if (events_written == 0 || write_failed) {
+      fs::remove(output_path, error);
+      result.message += "\nFILE WAS NOT CREATED";
+    } else {
+      result.message += "\nFILE " + output_path.string() +
+                        " INCOMPLETE: " + std::to_string(events_written) + " events written";
+    }
+  }
   return result;
 }
 

@@ -16,7 +16,9 @@ struct ExportResult {
 
 // source is a transfer file when it starts with "WARNING", else a disk image (flat or
 // ImageDisk) read as the diskette in a drive; a file that can be neither fails with code 5. output
-// is created or replaced; after damage in the chain it keeps the events before it.
+// is created or replaced; after damage in the chain it keeps the events before it, and the
+// message ends with what the file holds ("FILE ... INCOMPLETE: n events written"), or the
+// file is removed when it holds none ("FILE WAS NOT CREATED").
 ExportResult export_ascii(const std::filesystem::path& source, const std::filesystem::path& output);
 
 }  // namespace qvr::ascii

@@ -3,9 +3,9 @@
 // of each waveform picture on the demo location.
 //
 // Run: cmake --build build --target report_bench && build/bench/report_bench
-// Prints the best and the median time of a whole report (page, CSV files, trend plots) of the
-// largest location, the size of its page, and the time of the demo location's report with its
-// waveform pictures.
+// Prints the time of a whole report (page, CSV files, trend plots) of the largest location
+// against its target, the size of its page, and the time of the demo location's report with
+// its waveform pictures. Exit code 1 when the target is missed.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 using namespace qvr;
 
 constexpr int kRecords = 31999;
+// "A report in seconds, not minutes": the whole report of the largest location within 2 s.
+constexpr double kReportTargetMs = 2000;
 
 void write_list(const database::LocationPaths& paths, const std::string& name) {
   database::LocationList list;
@@ -94,9 +96,10 @@ int main() {
     auto written = exports::write_report(*location, dir / "largest-report", {});
     if (written.ok()) summary = *written;
   });
-  std::printf(
-      "report, %d records, %zu disturbances, %zu pictures: best %8.1f ms  median %8.1f ms\n",
-      kRecords, summary.disturbances, summary.pictures, whole.best_ms, whole.median_ms);
+  std::printf("report of %d records: %zu disturbances, %zu pictures\n", kRecords,
+              summary.disturbances, summary.pictures);
+  const bool met =
+      bench::report_figure("location report of 32 000 index records", whole, kReportTargetMs, "ms");
   std::printf("page: %zu KB\n", read_text(dir / "largest-report" / "index.html").size() / 1024);
 
   fs::create_directories(dir / "demo");
@@ -118,5 +121,5 @@ int main() {
               summary.pictures, pictures.best_ms, pictures.median_ms);
   std::printf("peak memory: %ld KB\n", bench::peak_rss_kilobytes());
   fs::remove_all(dir);
-  return 0;
+  return met ? 0 : 1;
 }

@@ -21,6 +21,21 @@ TEST(DateText, KnownDays) {
   for (const Case& c : cases) EXPECT_EQ(date_text(c.day), c.text) << c.day;
 }
 
+// Day numbers from damaged data: every 32-bit analyzer day, and far beyond, gives a text of
+// the form mm/dd/yy without overflowing (the sanitizer build checks the arithmetic).
+TEST(DateText, AnyDayNumberFromOutsideData) {
+  for (const std::int64_t analyzer_day : {std::int64_t{INT32_MIN}, std::int64_t{-1},
+                                          std::int64_t{INT32_MAX}, std::int64_t{UINT32_MAX}}) {
+    const std::string text = date_text(program_day_from_analyzer(analyzer_day));
+    ASSERT_EQ(text.size(), 8u) << analyzer_day;
+    EXPECT_EQ(text[2], '/');
+    EXPECT_EQ(text[5], '/');
+  }
+  EXPECT_EQ(date_text(INT64_MIN).size(), 8u);
+  EXPECT_EQ(date_text(INT64_MAX).size(), 8u);
+  EXPECT_EQ(program_day_from_analyzer(INT32_MAX), std::int64_t{INT32_MAX} + 2193);
+}
+
 TEST(DayNumber, InverseOfDateTextFrom1980On) {
   EXPECT_EQ(day_number_from_text("3/1/84"), 1522);
   EXPECT_EQ(day_number_from_text("12/31/80"), 366);

@@ -33,17 +33,16 @@ display::GraphFileReader image_reader(const std::vector<std::uint8_t>& graph) {
   };
 }
 
-// Drawing a description and decoding a waveform cost far more than the parsing around them,
-// so only the first records of a run are drawn (in both modes in turn, into a low strip of the
-// screen: what lies below it is clipped) and only the first eight have their samples decoded.
+// Drawing a description (mostly glyphs) and decoding a waveform cost far more than the parsing
+// around them, so a run draws the first record only, in the mode the input's first byte picks,
+// into a low strip of the screen (what lies below it is clipped), and decodes the samples of
+// the first eight records.
 void look_at_record(const database::IndexRecord& record, const std::vector<std::uint8_t>& graph,
-                    int step, display::DescriptionTarget& target,
+                    int step, display::DescribeMode mode, display::DescriptionTarget& target,
                     display::DescriptionState& state) {
-  if (step < 3) {
+  if (step == 0) {
     state.start_event();
-    display::describe_event(
-        record, step % 2 == 0 ? display::DescribeMode::Single : display::DescribeMode::Overlaid,
-        target, state);
+    display::describe_event(record, mode, target, state);
   }
   (void)display::rms_summary_text(record);
   (void)display::record_y_range(record);
@@ -83,12 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plots::PlotRecordBuilder frequency(plots::PlotChoice::Frequency, ByteView(graph));
   plots::PlotRecordBuilder sensor(plots::PlotChoice::Sensor, ByteView(graph));
 
+  const display::DescribeMode mode =
+      (data[0] & 1) != 0 ? display::DescribeMode::Overlaid : display::DescribeMode::Single;
   // Forward through the location as F does, a bounded number of steps.
   display::LoaderPosition position;
   for (int step = 0; step < 64; ++step) {
     const display::FoundRecord found = display::find_record(source, position, 1);
     if (found.result < 0) break;
-    look_at_record(found.record, graph, step, target, state);
+    look_at_record(found.record, graph, step, mode, target, state);
     (void)rms.build(found.record);
     (void)frequency.build(found.record);
     (void)sensor.build(found.record);

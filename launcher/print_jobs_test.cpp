@@ -12,6 +12,7 @@
 
 #include "launcher/resident_driver.h"
 #include "platform/child_process.h"
+#include "testkit/temp_directory.h"
 
 namespace qvr::launcher {
 namespace {
@@ -45,20 +46,13 @@ constexpr const char* kRaster =
 class PrintJobsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("qvrj" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-    fs::create_directories(dir_);
     previous_ = fs::current_path();
     fs::current_path(dir_);
     screen_.set_mode(platform::VideoMode::Graphics);
     for (int x = 0; x < 640; ++x) screen_.write_pixel(x, x % 337, 1 + x % 15);
     screen_.write_row(100, 0, 639, 12);
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
 
   static std::uint16_t call(ResidentDriver& driver, std::uint16_t ax, std::string_view name = {},
                             std::uint16_t bx = 0) {
@@ -91,7 +85,8 @@ class PrintJobsTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  testkit::TempDirectory temp_{"jobs"};
+  fs::path dir_ = temp_.path();
   fs::path previous_;
   platform::DisplayAdapter screen_;
 };

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "testkit/temp_directory.h"
+
 namespace qvr::platform {
 namespace {
 
@@ -13,15 +15,6 @@ namespace fs = std::filesystem;
 
 class ChildProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("qvr_child_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string contents(const fs::path& path) const {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -31,7 +24,8 @@ class ChildProcessTest : public ::testing::Test {
 
   static Invocation shell(const std::string& script) { return {"/bin/sh", {"-c", script}}; }
 
-  fs::path dir_;
+  testkit::TempDirectory temp_{"child"};
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(ChildProcessTest, ExitCodesOfEndedAndKilledChildren) {

@@ -61,7 +61,8 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)),
       target_(std::move(other.target_)),
       work_(std::move(other.work_)),
-      end_(other.end_) {}
+      end_(other.end_),
+      flushed_(other.flushed_) {}
 
 ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
   if (this != &other) {
@@ -70,6 +71,7 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
     target_ = std::move(other.target_);
     work_ = std::move(other.work_);
     end_ = other.end_;
+    flushed_ = other.flushed_;
   }
   return *this;
 }
@@ -95,11 +97,18 @@ Status ReplacementFile::append(std::span<const std::uint8_t> bytes) {
   return write_at(end_, bytes);
 }
 
+Status ReplacementFile::flush() {
+  if (handle_ < 0) return make_error("Cannot write " + target_.string() + ": it is closed");
+  if (sync_descriptor(fd_of(handle_)) != 0) return system_error("Cannot write", work_, errno);
+  flushed_ = true;
+  return Status::success();
+}
+
 Status ReplacementFile::commit(DirectorySync sync) {
   if (handle_ < 0) return make_error("Cannot write " + target_.string() + ": it is closed");
   const int fd = fd_of(std::exchange(handle_, -1));
   int error_number = 0;
-  if (sync_descriptor(fd) != 0) error_number = errno;
+  if (!flushed_ && sync_descriptor(fd) != 0) error_number = errno;
   // A deferred write error can show only at the close.
   if (::close(fd) != 0 && error_number == 0) error_number = errno;
   if (error_number == 0 && rename_replacing(work_, target_) != 0) error_number = errno;

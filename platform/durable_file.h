@@ -41,6 +41,9 @@ class ReplacementFile {
   Status append(std::span<const std::uint8_t> bytes);
   std::uint64_t size() const { return end_; }
 
+  // Flushes what was written so far to the disk; the file stays open and uncommitted (for
+  // several files that are to be put in place together, once all of them are complete).
+  Status flush();
   // Flushes the work file to the disk, closes it, renames it over the target and (with
   // DirectorySync::now) syncs the target's directory. On failure the work file is removed and
   // the target is as it was; a directory the file system cannot sync is not a failure.
@@ -58,6 +61,7 @@ class ReplacementFile {
   std::filesystem::path target_;
   std::filesystem::path work_;
   std::uint64_t end_ = 0;
+  bool flushed_ = false;  // nothing was written since the last flush()
 };
 
 // Replaces (or creates) target with bytes.

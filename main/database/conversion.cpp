@@ -488,18 +488,22 @@ ConversionOutcome convert_transfer_image(ByteView transfer_file, const Conversio
 
 ConversionOutcome read_and_convert_transfer_file(
     const LocationPaths& paths, const std::function<void(const std::string&)>& progress) {
-  ConversionOutcome outcome;
   Result<std::vector<std::uint8_t>> file = read_whole_file(paths.transfer_file());
   if (!file) {
-    outcome.failure = ConversionFailure::file_error;
-    outcome.message = file.error();
-    return outcome;
+    ConversionOutcome failed;
+    failed.failure = ConversionFailure::file_error;
+    failed.message = file.error();
+    return failed;
   }
   // Nothing is written while the records are converted, so the free space matters only
   // once, before the files are written.
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(paths.transfer_file(), error);
   ConversionHooks hooks;
   hooks.progress = progress;
-  return convert_transfer_image(*file, hooks);
+  ConversionOutcome outcome = convert_transfer_image(*file, hooks);
+  if (!error) outcome.location.transfer_written = written;
+  return outcome;
 }
 
 ConversionOutcome write_location_files(const LocationPaths& paths, const std::string& site_id,
@@ -531,8 +535,17 @@ ConversionOutcome write_location_files(const LocationPaths& paths, const std::st
   const auto graph_path = paths.graph_file(site_id);
   Status written = write_file_atomic(index_path, index_bytes, platform::DirectorySync::by_caller);
   if (written) {
-    written =
-        write_file_atomic(graph_path, converted.location.graph, platform::DirectorySync::by_caller);
+    written = [&]() -> Status {
+      Result<platform::ReplacementFile> graph = platform::ReplacementFile::create(graph_path);
+      if (!graph) return make_error(graph.error());
+      if (Status appended = graph->append(converted.location.graph); !appended) return appended;
+      if (converted.location.transfer_written) {
+        std::error_code error;
+        std::filesystem::last_write_time(graph->work_path(), *converted.location.transfer_written,
+                                         error);
+      }
+      return graph->commit(platform::DirectorySync::by_caller);
+    }();
   }
   if (written) written = platform::sync_directory(directory);
   if (!written) {

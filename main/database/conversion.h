@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,6 +55,10 @@ struct ConvertedLocation {
   int event_count = 0;              // the analyzer's event count (data area offset 1136)
   int regular_events = 0;           // records numbered up to 9999
   int extra_events = 0;             // records numbered above 9999
+  // When TEMP.$$$ was last written (read_and_convert_transfer_file); the graph file gets the
+  // same time, as a moved file keeps its own, which tells a TEMP.$$$ a Create has already
+  // made a location from (and could not remove) from data read again later.
+  std::optional<std::filesystem::file_time_type> transfer_written;
 };
 
 struct ConversionOutcome {

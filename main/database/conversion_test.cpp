@@ -398,5 +398,20 @@ TEST(Conversion, DamagedTransferFilesFailWithAMessage) {
   }
 }
 
+// A day number at the end of the 32-bit range from a damaged record: the program day is the
+// 64-bit sum cut to the 32-bit field, never an overflow.
+TEST(Conversion, DayNumbersNearTheEndOfTheirRange) {
+  for (const std::uint32_t day : {0x7FFFFFFFu, 0xFFFFFFFFu, 0x80000000u}) {
+    HeaderFields h = header(1);
+    h.day_number = day;
+    h.words[0] = 1;
+    const ConversionOutcome out = convert(test::transfer_file({test::simple(h, 0x00)}, 1));
+    ASSERT_TRUE(out.ok()) << out.message;
+    ASSERT_EQ(out.location.index.records.size(), 1u);
+    EXPECT_EQ(out.location.index.records[0].date,
+              static_cast<std::int32_t>(std::int64_t{static_cast<std::int32_t>(day)} + 2193));
+  }
+}
+
 }  // namespace
 }  // namespace qvr::database

@@ -28,6 +28,14 @@ Alert alert_at(std::string text, int top, int bottom, int left, int right) {
   return Alert{std::move(text), top, bottom, left, right};
 }
 
+// A failed write of the work file: the file's name and the system's reason on two lines of
+// the alert (a full path would not fit its window).
+Alert work_file_alert(const std::string& error) {
+  const std::size_t reason = error.rfind(": ");
+  const std::string why = reason == std::string::npos ? error : error.substr(reason + 2);
+  return alert_at("Cannot write TEMP.$$$:|" + why, 10, 13, 20, 64);
+}
+
 DiskReadOutcome failed(DiskReadOutcome outcome, DiskReadFailure failure,
                        std::vector<Alert> alerts) {
   outcome.failure = failure;
@@ -209,9 +217,9 @@ DiskReadOutcome read_data_disk(platform::Diskette& diskette, std::string_view dr
     const std::uintmax_t offset =
         analyzer::kTransferHeaderSize + static_cast<std::uintmax_t>(k - 1) * kCylinderImageBytes;
     if (Status written = writer->write_at(offset, image.first(keep)); !written) {
-      return abandon(DiskReadFailure::work_file,
-                     {alert_at(written.error(), 10, 12, 22, 62),
-                      alert_at(kErrorCreatingWorkFile, 10, 12, 23, 56)});
+      return abandon(
+          DiskReadFailure::work_file,
+          {work_file_alert(written.error()), alert_at(kErrorCreatingWorkFile, 10, 12, 23, 56)});
     }
     if (hooks.escape_pressed && hooks.escape_pressed()) {
       return abandon(DiskReadFailure::escape, {alert_at(kEscapeWasHit, 10, 12, 26, 53)});
@@ -220,7 +228,7 @@ DiskReadOutcome read_data_disk(platform::Diskette& diskette, std::string_view dr
 
   if (!writer) return outcome;  // no data cylinders: nothing to convert
   if (Status closed = writer->close(); !closed) {
-    return abandon(DiskReadFailure::work_file, {alert_at(closed.error(), 10, 12, 22, 62),
+    return abandon(DiskReadFailure::work_file, {work_file_alert(closed.error()),
                                                 alert_at(kErrorCreatingWorkFile, 10, 12, 23, 56)});
   }
   outcome.transfer_file_written = true;

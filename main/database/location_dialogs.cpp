@@ -235,6 +235,7 @@ void run_create_location(LocationScreens& s) {
   if (outcome.result != CreateResult::created) {
     dialog.close();
     if (outcome.result == CreateResult::conversion_failed) set_active(s, ActiveLocation::none());
+    if (outcome.result == CreateResult::already_listed) set_active(s, outcome.active);
     if (outcome.alert) {
       Alert alert = *outcome.alert;
       if (outcome.transfer_file_kept) alert.text += std::string("|") + kTransferKept;

@@ -5,16 +5,13 @@
 
 #include "common/analyzer/encodings.h"
 #include "common/basic_text.h"
+#include "main/database/backup_set.h"
 
 namespace qvr::database {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kBackupEntryName = "SiteIDH";
-constexpr const char* kBackupIndexName = "SiteIDX";
-constexpr const char* kBackupGraphName = "SiteGRF";
 
 std::string without_leading_blanks(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
@@ -159,7 +156,24 @@ CreateOutcome LocationDatabase::create(std::string_view typed_name,
     return failed(CreateResult::list_unusable, "Every site ID from 0000 to 9999 is in use.");
   const auto& [site_id, next_site_number] = *site;
 
-  ConversionOutcome converted = convert_to_location(paths_, site_id, free_space_, progress);
+  ConversionOutcome converted = read_and_convert_transfer_file(paths_, progress);
+  if (converted.ok()) {
+    if (const std::optional<std::size_t> listed = location_holding(*list, converted.location)) {
+      // A Create that was cut off after the list named the new location left TEMP.$$$
+      // behind: these data are that location already, and a second one would be a copy.
+      const LocationEntry& entry = list->entries[*listed];
+      remove_file_if_exists(paths_.transfer_file());
+      outcome.result = CreateResult::already_listed;
+      outcome.beep = true;
+      outcome.alert = alert_at("These data are already the location|" + entry.trimmed_name() + ".",
+                               10, 13, 16, 64);
+      outcome.entry = entry;
+      outcome.list_place = *listed;
+      outcome.active = ActiveLocation::of(entry);
+      return outcome;
+    }
+  }
+  converted = write_location_files(paths_, site_id, std::move(converted), free_space_);
   if (!converted.ok()) {
     outcome.failure = converted.failure;
     return failed(CreateResult::conversion_failed, converted.message);
@@ -186,6 +200,39 @@ CreateOutcome LocationDatabase::create(std::string_view typed_name,
   outcome.list_place = place;
   outcome.active = ActiveLocation::of(entry);
   return outcome;
+}
+
+std::optional<LocationEntry> LocationDatabase::listed_transfer_file() const {
+  const ListFileRead read = read_list();
+  if (read.state != ListFileState::valid || read.list.entries.empty()) return std::nullopt;
+  const ConversionOutcome converted = read_and_convert_transfer_file(paths_, {});
+  if (!converted.ok()) return std::nullopt;
+  const std::optional<std::size_t> place = location_holding(read.list, converted.location);
+  if (!place) return std::nullopt;
+  return read.list.entries[*place];
+}
+
+std::optional<std::size_t> LocationDatabase::location_holding(
+    const LocationList& list, const ConvertedLocation& converted) const {
+  const std::string& date_time = converted.date_time;
+  if (!converted.transfer_written) return std::nullopt;
+  for (std::size_t i = 0; i < list.entries.size(); ++i) {
+    const LocationEntry& entry = list.entries[i];
+    if (entry.date != date_time.substr(0, 8) || entry.time != date_time.substr(8, 8) ||
+        entry.last_event_number != static_cast<std::int16_t>(converted.event_count) ||
+        !site_number_of(entry.site_id)) {
+      continue;
+    }
+    // The graph file carries the time of the TEMP.$$$ it was made from: the same data read
+    // again later (the same data disk twice) are a new TEMP.$$$ and a new location.
+    const fs::path graph = paths_.graph_file(entry.site_id);
+    std::error_code error;
+    const auto graph_written = fs::last_write_time(graph, error);
+    if (error || graph_written != *converted.transfer_written) continue;
+    const Result<std::vector<std::uint8_t>> bytes = read_whole_file(graph);
+    if (bytes && *bytes == converted.graph) return i;
+  }
+  return std::nullopt;
 }
 
 Alert LocationDatabase::cancel_warning() { return alert_at(kCancelWarning, 10, 13, 20, 59); }
@@ -228,13 +275,8 @@ DialogOutcome LocationDatabase::backup(const ActiveLocation& active, std::string
   if (working) working(drive_message("Backing up to drive ", letter) + "...");
   const Alert write_error =
       alert_at(drive_message("Error writing to drive ", letter), 12, 14, 24, 56);
-  const auto record = entry.encode();
-  if (!write_file_atomic(*target / kBackupEntryName, record)) return close_with(write_error);
   // The copies are checked too: a backup that silently lacks its data is worse than none.
-  if (!copy_file_atomic(index, *target / kBackupIndexName) ||
-      !copy_file_atomic(graph, *target / kBackupGraphName)) {
-    return close_with(write_error);
-  }
+  if (!write_backup_set(*target, entry, index, graph)) return close_with(write_error);
   return DialogOutcome{};
 }
 
@@ -253,15 +295,21 @@ DialogOutcome LocationDatabase::restore(std::string_view drive_field, const Driv
   const std::optional<fs::path> source = drives.directory_of(letter);
   if (!source) return stay_with(unable);
   const Result<std::vector<std::uint8_t>> entry_file = read_whole_file(*source / kBackupEntryName);
-  const auto index_size = regular_file_size(*source / kBackupIndexName);
-  const auto graph_size = regular_file_size(*source / kBackupGraphName);
-  if (!entry_file || entry_file->size() < kListRecordSize || !index_size || !graph_size) {
+  const Result<std::vector<std::uint8_t>> index_file = read_whole_file(*source / kBackupIndexName);
+  const Result<std::vector<std::uint8_t>> graph_file = read_whole_file(*source / kBackupGraphName);
+  if (!entry_file || entry_file->size() < kListRecordSize || !index_file || !graph_file) {
     return stay_with(unable);
   }
-  const std::uintmax_t needed = 300 + round_up_512(*index_size) + round_up_512(*graph_size);
+  const std::uintmax_t needed =
+      300 + round_up_512(index_file->size()) + round_up_512(graph_file->size());
   const std::optional<std::uintmax_t> free = free_space_(paths_.program_directory());
   if (!free || needed > *free) {
     return stay_with(alert_at("Can't restore! Not Enough Disk Space!", 12, 14, 20, 61));
+  }
+  const LocationEntry saved = LocationEntry::decode(ByteView(*entry_file).sub(0, kListRecordSize));
+  if (const auto problem = backup_set_problem(saved, *index_file, *graph_file)) {
+    return stay_with(
+        alert_at(unable.text + "|The backup set is not whole:|" + *problem + ".", 11, 15, 17, 64));
   }
 
   if (working) working(drive_message("Restoring from drive ", letter) + "...");
@@ -272,14 +320,16 @@ DialogOutcome LocationDatabase::restore(std::string_view drive_field, const Driv
     return close_with(alert_at("Every site ID from 0000 to 9999 is in use.", 12, 14, 17, 62));
   const auto& [site_id, next_site_number] = *site;
 
-  const LocationEntry saved = LocationEntry::decode(ByteView(*entry_file).sub(0, kListRecordSize));
   const LocationEntry entry =
       LocationEntry::make(saved.name, saved.date, saved.time, saved.last_event_number, site_id);
   const fs::path index = paths_.index_file(site_id);
   const fs::path graph = paths_.graph_file(site_id);
-  // The files go in place first; the list names them only once both are complete.
-  if (!copy_file_atomic(*source / kBackupIndexName, index) ||
-      !copy_file_atomic(*source / kBackupGraphName, graph)) {
+  // The files go in place first (one directory sync for both); the list names them only once
+  // both are complete.
+  Status copied = write_file_atomic(index, *index_file, platform::DirectorySync::by_caller);
+  if (copied) copied = write_file_atomic(graph, *graph_file, platform::DirectorySync::by_caller);
+  if (copied) copied = platform::sync_directory(paths_.database_directory());
+  if (!copied) {
     remove_file_if_exists(index);
     remove_file_if_exists(graph);
     return close_with(unable);

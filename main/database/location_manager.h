@@ -84,15 +84,18 @@ enum class CreateResult {
   empty_name,         // beep and stay in the dialog
   conversion_failed,  // alert shown; no location, no active location; TEMP.$$$ kept
   list_unusable,      // the list file is damaged; nothing was changed
+  // TEMP.$$$ is a listed location already (left by a Create that was cut off after the list
+  // was written): it has been removed, and that location is the active one.
+  already_listed,
 };
 
 struct CreateOutcome {
   CreateResult result = CreateResult::created;
   bool beep = false;
   std::optional<Alert> alert;
-  ActiveLocation active;       // the new location, or none after a failure
-  LocationEntry entry;         // the entry written (created only)
-  std::size_t list_place = 0;  // its 0-based place in the list (created only)
+  ActiveLocation active;       // the new location (or the one already listed), none on failure
+  LocationEntry entry;         // the entry written (or found: already_listed)
+  std::size_t list_place = 0;  // its 0-based place in the list
   ConversionFailure failure = ConversionFailure::none;
   bool transfer_file_kept = false;  // TEMP.$$$ still holds the received data
 };
@@ -131,6 +134,8 @@ class LocationDatabase {
   // cut to 42 characters). progress receives "Processing event n of m".
   CreateOutcome create(std::string_view typed_name,
                        const std::function<void(const std::string&)>& progress = {});
+  // The listed location TEMP.$$$ already is (see CreateResult::already_listed), if any.
+  std::optional<LocationEntry> listed_transfer_file() const;
   // Alert for Cancel in the Create dialog (buttons kRetryButton and kDiscardButton).
   static Alert cancel_warning();
   // "DISCARD DATA": deletes TEMP.$$$.
@@ -161,6 +166,9 @@ class LocationDatabase {
   // The list to add to: the file's, or a new one when there is none (or no validity mark).
   Result<LocationList> list_for_adding() const;
   Status write_list(const LocationList& list) const;
+  // The listed location whose graph file is the converted TEMP.$$$ and was written after it.
+  std::optional<std::size_t> location_holding(const LocationList& list,
+                                              const ConvertedLocation& converted) const;
 
   LocationPaths paths_;
   FreeSpaceProbe free_space_;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <random>
 
@@ -92,6 +93,34 @@ TEST_F(LocationManagerTest, CreateConvertsListsAndActivates) {
     names.push_back(f.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"FILELIST.VLM", "GRAF0001.DTA", "INDX0001.DTA"}));
+}
+
+// A TEMP.$$$ left by a Create cut off after the list was written is that location already;
+// the same data read again later (the same data disk twice) make a second location.
+TEST_F(LocationManagerTest, CreateRecognisesATransferFileThatIsAlreadyListed) {
+  for (const bool left_behind : {true, false}) {
+    fs::remove_all(root_ / "433DAT");
+    const auto transfer = small_transfer();
+    ASSERT_EQ(create("Plant B", transfer).result, CreateResult::created);
+    put_transfer(transfer);
+    const auto graph_time = fs::last_write_time(paths().graph_file("0001"));
+    fs::last_write_time(paths().transfer_file(),
+                        left_behind ? graph_time : graph_time + std::chrono::seconds(1));
+    EXPECT_EQ(db().listed_transfer_file().has_value(), left_behind);
+
+    const CreateOutcome again = db().create("Plant B again");
+    EXPECT_FALSE(fs::exists(paths().transfer_file()));
+    if (left_behind) {
+      EXPECT_EQ(again.result, CreateResult::already_listed);
+      EXPECT_EQ(again.active.site_id, "0001");
+      ASSERT_TRUE(again.alert);
+      EXPECT_EQ(again.alert->text, "These data are already the location|Plant B.");
+      EXPECT_EQ(listed_sites(), std::vector<std::string>{"0001"});
+    } else {
+      EXPECT_EQ(again.result, CreateResult::created);
+      EXPECT_EQ(listed_sites(), (std::vector<std::string>{"0001", "0002"}));
+    }
+  }
 }
 
 TEST_F(LocationManagerTest, EmptyNameStaysAndKeepsTheTransfer) {
@@ -240,6 +269,72 @@ TEST_F(LocationManagerTest, BackupAndRestoreRefusals) {
   out = db().restore("A", drives_);
   EXPECT_EQ(out.alert ? out.alert->text : "", "Can't restore! Not Enough Disk Space!");
   EXPECT_EQ(listed_sites(), (std::vector<std::string>{"0001"}));
+}
+
+// A backup written over an older set replaces all three files; a set whose files come from
+// two locations, or are cut, is refused and restores nothing.
+TEST_F(LocationManagerTest, BackupOverAnOldSetAndMixedSetsRefused) {
+  // Power records, then an RMS event of channel A at the given time.
+  const auto with_rms = [](std::uint16_t events, std::uint32_t time) {
+    std::vector<std::vector<std::uint8_t>> records;
+    for (std::uint16_t n = 1; n < events; ++n) {
+      HeaderFields h;
+      h.number = n;
+      h.words[0] = 1;
+      records.push_back(test::simple(h, 0x00));
+    }
+    HeaderFields h;
+    h.number = events;
+    h.time_hundredths = time;
+    h.channel_bytes[0] = 0x84;
+    h.transition_word = 0x0001;
+    const test::RmsBlock blocks[4] = {};
+    records.push_back(test::rms(h, blocks));
+    return test::transfer_file(records, events);
+  };
+  const CreateOutcome first = create("First", with_rms(3, 1000));
+  const CreateOutcome second = create("Second", with_rms(5, 2000));
+  ASSERT_EQ(first.result, CreateResult::created);
+  ASSERT_EQ(second.result, CreateResult::created);
+  const fs::path a = root_ / "drive_a";
+  ASSERT_FALSE(db().backup(first.active, "A", drives_).alert);
+  const auto first_entry = read_whole_file(a / "SiteIDH").value();
+  const auto first_index = read_whole_file(a / "SiteIDX").value();
+  ASSERT_FALSE(db().backup(second.active, "A", drives_).alert);
+  EXPECT_EQ(read_whole_file(a / "SiteGRF").value(),
+            read_whole_file(paths().graph_file("0002")).value());
+  std::vector<std::string> names;
+  for (const auto& f : fs::directory_iterator(a)) names.push_back(f.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SiteGRF", "SiteIDH", "SiteIDX"}));
+
+  const auto second_entry = read_whole_file(a / "SiteIDH").value();
+  const auto second_index = read_whole_file(a / "SiteIDX").value();
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> entry, index;
+  };
+  auto cut = second_index;
+  cut.resize(cut.size() - 10);
+  auto outside = second_index;  // the RMS record's data offset (the last index record)
+  put_le32(outside, outside.size() - kIndexRecordSize + 10, 0x7FFFFFFF);
+  const Case cases[] = {
+      {"the entry of the first location", first_entry, second_index},
+      {"the index of the first location", second_entry, first_index},
+      {"a cut index", second_entry, cut},
+      {"an index pointing outside the graph file", second_entry, outside},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(write_file_atomic(a / "SiteIDH", c.entry));
+    ASSERT_TRUE(write_file_atomic(a / "SiteIDX", c.index));
+    const DialogOutcome out = db().restore("A", drives_);
+    ASSERT_TRUE(out.alert) << c.what;
+    EXPECT_EQ(out.alert->text.find("Unable to restore from drive A:|The backup set is not whole:|"),
+              0u)
+        << c.what << ": " << out.alert->text;
+    EXPECT_FALSE(out.new_active) << c.what;
+    EXPECT_EQ(listed_sites(), (std::vector<std::string>{"0001", "0002"})) << c.what;
+  }
 }
 
 TEST_F(LocationManagerTest, SizeReport) {

@@ -171,6 +171,24 @@ TEST_F(CacheTest, IdentityNamesTheLocationAndTheItem) {
   EXPECT_FALSE(cache.check_identity(name, 2)) << "CACHE.ID missing";
 }
 
+// CACHE.ID vouches for CACHE.DAT: when it is written, every record put so far is in the file,
+// also those still in the window (a kill right after it then leaves data that match it).
+TEST_F(CacheTest, TheIdentityIsWrittenOnlyAfterTheDataAreInTheFile) {
+  cache.open();
+  for (int r = 0; r < 20; ++r) cache.put(r, record_of(r));
+  EXPECT_TRUE(file.writes.empty());  // all in the window so far
+  ASSERT_TRUE(cache.write_identity("Plant A", 1, 0));
+  ASSERT_EQ(file.bytes.size(), 20 * kPlotRecordSize);
+  for (int r = 0; r < 20; ++r) {
+    const PlotRecordBytes expected = record_of(r);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                           file.bytes.begin() + r * static_cast<std::ptrdiff_t>(kPlotRecordSize)))
+        << r;
+  }
+  EXPECT_FALSE(cache.dirty());
+  EXPECT_TRUE(std::filesystem::exists(cache.identity_path()));
+}
+
 TEST_F(CacheTest, ANameWithACommaNeverMatchesADamagedCountIsBounded) {
   write_text(cache.data_path(), "");
   const std::string comma = "PLANT 4, FEEDER 2";

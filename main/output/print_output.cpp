@@ -1,8 +1,12 @@
 #include "main/output/print_output.h"
 
+#include <cstdint>
 #include <fstream>
+#include <span>
+#include <string>
 
 #include "main/output/graphics_line_input.h"
+#include "platform/durable_file.h"
 
 namespace qvr::output {
 namespace {
@@ -117,10 +121,12 @@ void load_printer_setup(const PrintOutput& output) {
 
 void save_printer_setup(const PrintOutput& output, std::string_view pdf_file_name) {
   if (!output.driver_present) return;
-  {
-    std::ofstream out(output.directory / kPrinterSetupFileName, std::ios::binary | std::ios::trunc);
-    out << pdf_file_name << "\r\n";
-  }
+  // Written beside and renamed over the old setup, so that a kill or a full disk never leaves
+  // an empty 433QVR.PRN (the choice of printer would be lost without a word).
+  const std::string line = std::string(pdf_file_name) + "\r\n";
+  (void)platform::replace_file(
+      output.directory / kPrinterSetupFileName,
+      std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
   call(output, kLoadDescriptionCall, 0, std::string(pdf_file_name));
 }
 

@@ -88,6 +88,17 @@ TEST_F(ConfigFileTest, SavedRecordReadsBackUnchanged) {
   EXPECT_EQ(ByteView(bytes).text(358, 8), "555-0123");
 }
 
+// A Save that cannot be completed (here: the work file beside it cannot be made) leaves the
+// old settings whole; the file is never emptied first.
+TEST_F(ConfigFileTest, AFailedSaveKeepsTheOldFile) {
+  ASSERT_TRUE(save_config(dir_, edited_record()).ok());
+  const auto saved = read_file();
+  fs::create_directory(dir_ / "433QVR.$$$");
+  EXPECT_FALSE(save_config(dir_, default_config()).ok());
+  EXPECT_EQ(read_file(), saved);
+  EXPECT_EQ(load_config(dir_).record, edited_record());
+}
+
 TEST_F(ConfigFileTest, ShortFileKeepsDefaultsForFieldsItDoesNotHold) {
   const auto full = encode_config(edited_record());
   write_file({full.begin(), full.begin() + 200});  // ends inside the modem string

@@ -53,9 +53,15 @@ TEST(StartUp, WithoutPdloadOnlyTheMessageAndThePlotCacheRemoved) {
 
 TEST(StartUp, FirstStartCreatesTheConfigFileRunsPxAndExitRemovesThePlotCache) {
   ProgramRun run("first_start");
+  // Left by a run that was killed: never trusted, gone before the menu shows.
+  write_bytes(run.directory / "CACHE.DAT", "killed run");
+  write_bytes(run.directory / "CACHE.ID", "killed run");
   bool menu_shown = false;
+  bool cache_left_at_start = true;
   run.script.then([&] {
     menu_shown = contains(run.row(1), "Locations") && contains(run.row(1), "Help = F1");
+    cache_left_at_start =
+        fs::exists(run.directory / "CACHE.DAT") || fs::exists(run.directory / "CACHE.ID");
     write_bytes(run.directory / "CACHE.DAT", "plot data");
     write_bytes(run.directory / "CACHE.ID", "id");
   });
@@ -68,6 +74,7 @@ TEST(StartUp, FirstStartCreatesTheConfigFileRunsPxAndExitRemovesThePlotCache) {
   EXPECT_EQ(run.run("/PDLOAD"), 0);
 
   EXPECT_TRUE(menu_shown);
+  EXPECT_FALSE(cache_left_at_start);
   EXPECT_EQ(run.commands, std::vector<std::string>{"PX"});
   EXPECT_EQ(driver_events, (std::vector<std::string>{"installed", "removed"}));
   const std::vector<std::uint8_t> config = file_bytes(run.directory / "433QVR.CNF");

@@ -73,7 +73,8 @@ TEST_F(AsciiCommandTest, FailuresGiveTheConvertersExitCodesAndMessages) {
        "junk.txt: *** Error: NEITHER A TRANSFER FILE NOR A DATA DISKETTE IMAGE"},
       {{"ascii", "BAD.$$$", "out.asc"},
        8,
-       "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION"},
+       "*** Error: TRANSFERRED DATA CORRUPTED, UNABLE TO COMPLETE CONVERSION\nFILE "},
+      {{"ascii", "BAD.$$$", "out.asc"}, 8, "out.asc INCOMPLETE: 3 events written"},
       {{"ascii", "TEMP.$$$"}, 2, "usage: qvrtool ascii SOURCE OUTPUT"},
   };
   for (const Case& c : cases) {
@@ -90,6 +91,15 @@ TEST_F(AsciiCommandTest, FailuresGiveTheConvertersExitCodesAndMessages) {
     EXPECT_EQ(ascii::test::read_file(dir() / "out.asc"), expected);
   }
   EXPECT_EQ(fs::file_size(dir() / "TEMP.$$$"), ascii::test::transfer_file(image_.bytes).size());
+
+  // Damage in the first record: nothing was written, and no empty file is left.
+  qvrsim::DataAreaImage first_bad = image_;
+  damage.bad_link_record = 1;
+  ASSERT_TRUE(qvrsim::apply_damage(first_bad, damage).ok());
+  ascii::test::write_file(dir() / "BAD.$$$", ascii::test::transfer_file(first_bad.bytes));
+  EXPECT_EQ(run_tool({"ascii", "BAD.$$$", "out.asc"}), 8);
+  EXPECT_NE(err_.str().find("CONVERSION\nFILE WAS NOT CREATED"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(dir() / "out.asc"));
 }
 
 }  // namespace

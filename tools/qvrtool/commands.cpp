@@ -83,6 +83,20 @@ int import_command(std::span<const std::string> args, CommandContext& context) {
     return 1;
   }
   if (fs::exists(paths.transfer_file(), error)) {
+    const Result<std::vector<std::uint8_t>> waiting =
+        database::read_whole_file(paths.transfer_file());
+    const Result<std::vector<std::uint8_t>> wanted = database::read_whole_file(source);
+    if (waiting && wanted && *waiting == *wanted) {
+      // The same data again: an import of FILE that was cut off before it was listed.
+      database::remove_file_if_exists(paths.transfer_file());
+    } else if (const auto listed = LocationDatabase(paths).listed_transfer_file()) {
+      // Left by an import that was cut off after the list named its location.
+      context.err << "qvrtool: " << paths.transfer_file().string() << " is the location "
+                  << listed->site_id << " already; removed.\n";
+      database::remove_file_if_exists(paths.transfer_file());
+    }
+  }
+  if (fs::exists(paths.transfer_file(), error)) {
     // A waiting transfer is data the user has not named yet: never overwrite it.
     context.err << "qvrtool: " << paths.transfer_file().string()
                 << " already holds received data; make it a location or discard it first.\n";
@@ -133,7 +147,8 @@ int import_command(std::span<const std::string> args, CommandContext& context) {
   return 0;
 }
 
-// list: the locations as the Select window shows them.
+// list: the locations as the Select window shows them, each line led by the site ID that
+// the export and report commands take ("0001  NAME ... DATE TIME").
 int list_command(std::span<const std::string> args, CommandContext& context) {
   if (!args.empty()) return usage_error("list", context);
   const LocationDatabase db{LocationPaths(context.program_directory)};
@@ -142,7 +157,8 @@ int list_command(std::span<const std::string> args, CommandContext& context) {
     context.out << select.alert->text << "\n";
     return select.entries.empty() && select.alert->text == LocationDatabase::kNoLocations ? 0 : 1;
   }
-  for (const std::string& line : select.lines) context.out << line << "\n";
+  for (std::size_t i = 0; i < select.lines.size(); ++i)
+    context.out << select.entries[i].site_id << "  " << select.lines[i] << "\n";
   return 0;
 }
 
@@ -164,7 +180,8 @@ constexpr Command kCommands[] = {
      "make FILE (a transfer file or a data-diskette image) a new location NAME; prints its "
      "site ID",
      import_command},
-    {"list", "", "list the locations as the Select window shows them", list_command},
+    {"list", "", "list the locations as the Select window shows them, after their site IDs",
+     list_command},
     {"ascii", "SOURCE OUTPUT",
      "write every event of SOURCE (a transfer file or a data-diskette image) into the ASCII file "
      "OUTPUT; "

@@ -61,8 +61,9 @@ TEST_F(QvrtoolTest, ImportThenList) {
   EXPECT_EQ(fs::file_size(root_ / "433DAT" / "GRAF0001.DTA"), transfer_.size());
 
   EXPECT_EQ(run_tool({"list"}), 0);
-  EXPECT_EQ(out_.str(), "Busbar" + std::string(36, ' ') + " 06/15/95 17:20:05\n" + "Feeder 7" +
-                            std::string(34, ' ') + " 06/15/95 17:20:05\n");
+  // Sorted by name as the Select window lists them, each after its site ID.
+  EXPECT_EQ(out_.str(), "0002  Busbar" + std::string(36, ' ') + " 06/15/95 17:20:05\n" +
+                            "0001  Feeder 7" + std::string(34, ' ') + " 06/15/95 17:20:05\n");
 }
 
 TEST_F(QvrtoolTest, ImportReadsADataDiskImageAsReadDataDiskDoes) {

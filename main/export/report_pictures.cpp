@@ -11,6 +11,7 @@
 #include "main/export/event_time.h"
 #include "main/export/output_files.h"
 #include "main/export/report.h"
+#include "main/export/report_directory.h"
 #include "main/export/screen_render.h"
 #include "platform/display_adapter.h"
 
@@ -19,8 +20,6 @@ namespace qvr::exports {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kPictureDirectory = "pictures";
 
 std::string picture_name(const char* stem, int number) {
   char name[48];

@@ -9,6 +9,7 @@
 #include "main/database/file_store.h"
 #include "main/export/export_location.h"
 #include "main/export/report.h"
+#include "main/export/report_directory.h"
 #include "testkit/scenarios/scenario_locations.h"
 #include "tools/qvrtool/report_test_support.h"
 
@@ -163,12 +164,42 @@ TEST_F(ReportCommandsTest, ReportDirectoryIsReplacedWholeOrNotAtAll) {
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root_)) ++entries;
   EXPECT_EQ(entries, 4u);  // 433DAT, received.bin, list.csv, site-report
 
-  // A directory that holds something else is never replaced.
+  // A directory that holds anything a report does not write is never replaced: neither a
+  // report the user added files to, nor a directory whose page merely carries the mark.
   fs::create_directories(root_ / "documents");
   std::ofstream(root_ / "documents" / "letter.txt") << "keep me";
-  EXPECT_EQ(run_tool({"report", "0001", "documents"}), 1);
-  EXPECT_NE(err_.str().find("not a report"), std::string::npos) << err_.str();
-  EXPECT_EQ(read_text(root_ / "documents" / "letter.txt"), "keep me");
+  fs::create_directories(root_ / "thesis" / "433DAT");
+  std::ofstream(root_ / "thesis" / "index.html") << exports::kReportMarkText;
+  std::ofstream(root_ / "thesis" / "thesis.docx") << "keep me";
+  std::ofstream(root_ / "thesis" / "433DAT" / "INDX0001.DTA") << "keep me";
+  struct Refused {
+    const char* directory;
+    const char* user_file;  // below the directory
+    const char* named;      // the entry the message names
+  };
+  for (const Refused& c : {Refused{"site-report", "notes.txt", "notes.txt"},
+                           Refused{"site-report", "pictures/mine/keep.txt", "pictures/mine"},
+                           Refused{"site-report", "pictures/event-5.png", "pictures/event-5.png"},
+                           Refused{"documents", "letter.txt", "letter.txt"},
+                           Refused{"thesis", "thesis.docx", "433DAT"}}) {
+    SCOPED_TRACE(c.user_file);
+    const fs::path user_file = root_ / c.directory / c.user_file;
+    fs::create_directories(user_file.parent_path());
+    if (!fs::exists(user_file)) std::ofstream(user_file) << "keep me";
+    const std::string page = read_text(root_ / c.directory / "index.html");
+    EXPECT_EQ(run_tool({"report", "0001", c.directory}), 1);
+    const std::string err = err_.str();
+    EXPECT_NE(err.find("is not a report: it holds " + std::string(c.named) + ","),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(read_text(user_file), "keep me");
+    EXPECT_EQ(read_text(root_ / c.directory / "index.html"), page);
+    if (std::string(c.directory) == "site-report") fs::remove_all(root_ / "site-report" / c.named);
+  }
+  EXPECT_EQ(read_text(root_ / "thesis" / "433DAT" / "INDX0001.DTA"), "keep me");
+  // Without the user's files the report is replaced again.
+  EXPECT_EQ(run_tool({"report", "0001", "site-report"}), 0) << err_.str();
 }
 
 }  // namespace

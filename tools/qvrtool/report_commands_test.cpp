@@ -89,8 +89,6 @@ TEST_F(ReportCommandsTest, BadInputIsOneLineAndLeavesNothing) {
   const Case cases[] = {
       {{"disturbances", "0002", "--csv", "x.csv"}, 1, "no location with site ID 0002"},
       {{"disturbances", "12345"}, 1, "is not a site ID"},
-      {{"disturbances", "0001", "--nominal", "-5", "--csv", "x.csv"}, 1, "--nominal needs"},
-      {{"report", "0001", "out", "--nominal", "abc"}, 1, "--nominal needs"},
       {{"report", "0009", "out"}, 1, "no location with site ID 0009"},
       {{"disturbances"}, 2, "usage: qvrtool disturbances SITE"},
       {{"disturbances", "0001", "--colour"}, 2, "usage: qvrtool disturbances"},
@@ -102,6 +100,21 @@ TEST_F(ReportCommandsTest, BadInputIsOneLineAndLeavesNothing) {
     const std::string err = err_.str();
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+  // A --nominal value that is no positive number is a wrong command line: what is wrong with
+  // it, then the usage.
+  for (const char* value : {"0", "-5", "230X", "nan", "abc"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"disturbances", "0001", "--nominal", value, "--csv", "x.csv"},
+          std::vector<std::string>{"report", "0001", "out", "--nominal", value}}) {
+      SCOPED_TRACE(args[0] + " --nominal " + value);
+      EXPECT_EQ(run_tool(args), 2);
+      const std::string err = err_.str();
+      EXPECT_TRUE(err.starts_with("qvrtool: --nominal needs a positive number")) << err;
+      EXPECT_NE(err.find("not \"" + std::string(value) + "\"\nusage: qvrtool " + args[0] + " SITE"),
+                std::string::npos)
+          << err;
+    }
   }
   EXPECT_FALSE(fs::exists(root_ / "x.csv"));
   EXPECT_FALSE(fs::exists(root_ / "out"));

@@ -30,9 +30,7 @@ double log_line(double d, double d0, double p0, double d1, double p1) {
 
 }  // namespace
 
-double shown_percent(double magnitude_percent) {
-  return std::round(magnitude_percent * 10) / 10;
-}
+double shown_percent(double magnitude_percent) { return std::round(magnitude_percent * 10) / 10; }
 
 std::string_view curve_verdict_name(CurveVerdict verdict) {
   switch (verdict) {

@@ -89,10 +89,21 @@ TEST(CurvesTest, IticAtEveryVertex) {
 
 TEST(CurvesTest, F47AtEveryVertex) {
   const CurveCase cases[] = {
-      {0.049, 10, kNone}, {0.05, 50, kIn},   {0.05, 49.9, kOut}, {0.05, 50.1, kIn},
-      {0.2, 50, kIn},     {0.2, 49.9, kOut}, {0.21, 70, kIn},    {0.21, 69.9, kOut},
-      {0.5, 70, kIn},     {0.5, 69.9, kOut}, {0.51, 80, kIn},    {0.51, 79.9, kOut},
-      {1.0, 80, kIn},     {1.0, 79.9, kOut}, {1.01, 10, kNone},
+      {0.049, 10, kNone},
+      {0.05, 50, kIn},
+      {0.05, 49.9, kOut},
+      {0.05, 50.1, kIn},
+      {0.2, 50, kIn},
+      {0.2, 49.9, kOut},
+      {0.21, 70, kIn},
+      {0.21, 69.9, kOut},
+      {0.5, 70, kIn},
+      {0.5, 69.9, kOut},
+      {0.51, 80, kIn},
+      {0.51, 79.9, kOut},
+      {1.0, 80, kIn},
+      {1.0, 79.9, kOut},
+      {1.01, 10, kNone},
       // Computed magnitudes on a level, as in the ITIC table.
       {0.05, 115.0 / 230 * 100, kIn},
       {0.21, 161.0 / 230 * 100, kIn},

@@ -30,8 +30,7 @@ int failure(CommandContext& context, const std::string& message) {
 }
 
 // A value the command line cannot give: what is wrong with it, then the usage.
-int bad_command_line(std::string_view name, const std::string& message,
-                     CommandContext& context) {
+int bad_command_line(std::string_view name, const std::string& message, CommandContext& context) {
   context.err << "qvrtool: " << message << "\n";
   return usage(name, context);
 }
@@ -119,6 +118,12 @@ int report_command(std::span<const std::string> args, CommandContext& context) {
   if (!written.ok()) return failure(context, written.error());
   context.out << (target / "index.html").string() << ": " << written->disturbances
               << " disturbances, " << written->pictures << " pictures\n";
+  if (const std::vector<int>& undrawn = written->undrawn_events; !undrawn.empty()) {
+    context.err << "qvrtool: warning: " << undrawn.size() << " waveform event"
+                << (undrawn.size() == 1 ? "" : "s") << " (event " << undrawn.front()
+                << (undrawn.size() == 1 ? "" : " first")
+                << ") left without a picture: " << written->undrawn_reason << "\n";
+  }
   return 0;
 }
 

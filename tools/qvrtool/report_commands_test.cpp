@@ -133,6 +133,27 @@ TEST_F(ReportCommandsTest, BadInputIsOneLineAndLeavesNothing) {
   }
 }
 
+// An event whose samples lie outside the graph file gets no picture (the display would draw
+// them as a flat line): the page and one line on stderr say why; the rest of the report is
+// made from the index file.
+TEST_F(ReportCommandsTest, DamagedSamplesAreLeftOutAndSaidSo) {
+  ASSERT_TRUE(database::write_file_atomic(root_ / "433DAT" / "GRAF0001.DTA", {}));
+  ASSERT_EQ(run_tool({"report", "0001", "out"}), 0) << err_.str();
+  const std::string err = err_.str();
+  EXPECT_TRUE(err.starts_with("qvrtool: warning: ")) << err;
+  EXPECT_NE(err.find("left without a picture: GRAF0001.DTA is damaged: the samples of event 5 "),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  const std::string page = read_text(root_ / "out" / "index.html");
+  EXPECT_NE(page.find(": no picture: GRAF0001.DTA is damaged: the samples of event 5 "),
+            std::string::npos);
+  EXPECT_EQ(page.find("event-00005.png"), std::string::npos);
+  EXPECT_FALSE(fs::exists(root_ / "out" / "pictures" / "event-00005.png"));
+  EXPECT_EQ(testing::parse_csv(read_text(root_ / "out" / "disturbances.csv")).size(),
+            std::size(kPlaced) + 1);
+}
+
 TEST_F(ReportCommandsTest, ReportDirectoryIsReplacedWholeOrNotAtAll) {
   ASSERT_EQ(run_tool({"report", "0001", "site-report"}), 0) << err_.str();
   const fs::path dir = root_ / "site-report";

@@ -189,7 +189,7 @@ TEST(ChainWalker, LongChainOfMinimalRecordsEndsAndNeverRevisits) {
     h.number = static_cast<std::uint16_t>(i + 1);
     records.push_back(test::header_only(h));
   }
-  std::vector<std::uint8_t> image = test::build_area(records);
+  std::vector<std::uint8_t> image = test::build_area(records, 5000);
   Result<DataArea> area = DataArea::parse(image);
   ASSERT_TRUE(area.ok());
   ChainWalk walk = walk_chain(*area);
@@ -241,7 +241,7 @@ TEST(ChainWalker, RandomlyDamagedAreasStayInsideTheirBytes) {
   initial_bytes.resize(276, 0);
   initial_bytes[187] = 0x11;
   const std::vector<std::uint8_t> good =
-      test::build_area({test::header_only(power), ww.take(), rms_bytes, initial_bytes});
+      test::build_area({test::header_only(power), ww.take(), rms_bytes, initial_bytes}, 1);
   {
     Result<DataArea> area = DataArea::parse(good);
     ASSERT_TRUE(area.ok());

@@ -660,10 +660,8 @@ TEST(ConversionLayout, BackFillSpansOpenedLater) {
       test::simple(initial_frequency, 0x01),                         // 18: closes the span 16 to 17
   };
   // The analyzer numbers its records upward.
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    records[i][0] = static_cast<std::uint8_t>((i + 1) >> 8);
-    records[i][1] = static_cast<std::uint8_t>(i + 1);
-  }
+  for (std::size_t i = 0; i < records.size(); ++i)
+    put_be16(records[i], 0, static_cast<std::uint16_t>(i + 1));
   const auto pos = positions(records);
   ConversionOutcome out =
       convert(test::transfer_file(records, static_cast<std::uint16_t>(records.size())));

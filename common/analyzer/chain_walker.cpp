@@ -6,10 +6,15 @@ namespace qvr::analyzer {
 
 namespace {
 constexpr std::size_t kLinkOffset = 4;
+// Event numbers from here on are the analyzer's own records, outside its event counter.
+constexpr int kFirstUncountedEventNumber = 10000;
 }  // namespace
 
 ChainWalker::ChainWalker(const DataArea& area)
-    : bytes_(area.bytes()), end_address_(area.end_address()), address_(kFirstRecordAddress) {
+    : bytes_(area.bytes()),
+      end_address_(area.end_address()),
+      event_count_(area.event_count()),
+      address_(kFirstRecordAddress) {
   // An analyzer with no events ends its memory where the first record would start.
   if (end_address_ == kFirstRecordAddress) {
     address_ = 0;
@@ -80,6 +85,24 @@ std::optional<EventRecord> ChainWalker::next() {
   if (!record) {
     fail(record.error());
     return std::nullopt;
+  }
+  // The analyzer numbers its events upward and never past its own counter; a record whose
+  // number falls back or runs ahead is not one of them. This is how a chain that runs into
+  // zero bytes (a memory saved or read only in part) shows: its zero "record" is number 0.
+  // Several records may share a number, and numbers from 10000 on are outside the counter.
+  const int number = record->number();
+  if (number < kFirstUncountedEventNumber) {
+    if (number < last_number_) {
+      fail(where + " holds event number " + std::to_string(number) + ", after event " +
+           std::to_string(last_number_) + ".");
+      return std::nullopt;
+    }
+    if (number > event_count_) {
+      fail(where + " holds event number " + std::to_string(number) +
+           ", above the analyzer's event count " + std::to_string(event_count_) + ".");
+      return std::nullopt;
+    }
+    last_number_ = number;
   }
   ++taken_;
   if (link == 0) {

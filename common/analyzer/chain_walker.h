@@ -4,7 +4,9 @@
 // end address) minus its own address; a link of 0 ends the chain. Every link and length is
 // checked against the bytes at hand before it is used: the walk stops with an error at the
 // first record whose link leaves the data, does not move forward, or whose length cannot hold
-// its header and body. Links must strictly increase, so a damaged chain cannot loop.
+// its header and body. Links must strictly increase, so a damaged chain cannot loop. Event
+// numbers below 10000 must not fall back nor exceed the analyzer's event count: a record that
+// breaks this is damage too (typically zero bytes where the rest of the memory should be).
 //
 // Records are views into the data area; walking copies nothing.
 #pragma once
@@ -50,8 +52,10 @@ class ChainWalker {
 
   ByteView bytes_;
   std::uint32_t end_address_ = 0;
+  int event_count_ = 0;
   std::uint32_t address_ = 0;  // address of the next record; 0 once the chain has ended
   int taken_ = 0;
+  int last_number_ = 0;  // the last event number below 10000 taken
   bool done_ = false;
   std::optional<ChainError> error_;
 };

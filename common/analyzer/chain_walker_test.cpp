@@ -145,6 +145,18 @@ TEST(ChainWalker, DamagedChainsStopAtTheDamage) {
          a[kThirdRecord + 38] = 0x80;  // and C: 90 + 2 + 36 > 108
        },
        2, kThirdRecord, "channel summaries"},
+      // A memory saved only in part: zero bytes where the last record should be read as a
+      // record numbered 0 that runs to the end address.
+      {"zero bytes in place of the last record",
+       [](std::vector<std::uint8_t>& a) {
+         std::fill(a.begin() + static_cast<std::ptrdiff_t>(kThirdRecord), a.end(), 0);
+       },
+       2, kThirdRecord, "event number 0, after event 2"},
+      {"event number falling back", [](std::vector<std::uint8_t>& a) { a[kThirdRecord + 1] = 1; },
+       2, kThirdRecord, "event number 1, after event 2"},
+      {"event number above the event count",
+       [](std::vector<std::uint8_t>& a) { a[kSecondRecord + 1] = 4; }, 1, kSecondRecord,
+       "above the analyzer's event count 3"},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> image = three_record_area();
@@ -160,6 +172,19 @@ TEST(ChainWalker, DamagedChainsStopAtTheDamage) {
     EXPECT_NE(walk.error->message.find(c.message_part), std::string::npos)
         << c.name << ": " << walk.error->message;
   }
+}
+
+TEST(ChainWalker, SharedAndUncountedEventNumbersAreNoDamage) {
+  // Numbers from 10000 on lie outside the event counter, even above it and before event 1;
+  // several records may carry one number.
+  std::vector<std::uint8_t> image = three_record_area();
+  put_be16(image, kFirstRecordOffset, 10001);
+  put_be16(image, kSecondRecord, 3);  // the same number as the third record
+  Result<DataArea> area = DataArea::parse(image);
+  ASSERT_TRUE(area.ok());
+  ChainWalk walk = walk_chain(*area);
+  ASSERT_TRUE(walk.ok()) << walk.error->message;
+  EXPECT_EQ(walk.records.size(), 3u);
 }
 
 TEST(ChainWalker, InitialRmsRecordShortOfItsSensorUpdatesStopsTheWalk) {
@@ -189,7 +214,7 @@ TEST(ChainWalker, LongChainOfMinimalRecordsEndsAndNeverRevisits) {
     h.number = static_cast<std::uint16_t>(i + 1);
     records.push_back(test::header_only(h));
   }
-  std::vector<std::uint8_t> image = test::build_area(records);
+  std::vector<std::uint8_t> image = test::build_area(records, 5000);
   Result<DataArea> area = DataArea::parse(image);
   ASSERT_TRUE(area.ok());
   ChainWalk walk = walk_chain(*area);
@@ -241,7 +266,7 @@ TEST(ChainWalker, RandomlyDamagedAreasStayInsideTheirBytes) {
   initial_bytes.resize(276, 0);
   initial_bytes[187] = 0x11;
   const std::vector<std::uint8_t> good =
-      test::build_area({test::header_only(power), ww.take(), rms_bytes, initial_bytes});
+      test::build_area({test::header_only(power), ww.take(), rms_bytes, initial_bytes}, 1);
   {
     Result<DataArea> area = DataArea::parse(good);
     ASSERT_TRUE(area.ok());

@@ -643,7 +643,7 @@ TEST(ConversionLayout, BackFillSpansOpenedLater) {
   third.sensor_mask = 0x02;
   third.sensors = {{2000, 0, "KVAR", 9}};
 
-  const std::vector<std::vector<std::uint8_t>> records = {
+  std::vector<std::vector<std::uint8_t>> records = {
       test::simple(initial_frequency, 0x01),          // 2: closes the span open from the start
       test::waveform(plain, {0x0001, 0x0002}, {{}}),  // 3
       test::waveform(spanning, {0x0001, 0x2001, 0x0002}, {{}, {}}),  // 4, 5: opens a span at 4
@@ -659,8 +659,12 @@ TEST(ConversionLayout, BackFillSpansOpenedLater) {
       test::rms(initial_rms_a, blocks, &third),                      // 17: a new entry for sensor 2
       test::simple(initial_frequency, 0x01),                         // 18: closes the span 16 to 17
   };
+  // The analyzer numbers its records upward.
+  for (std::size_t i = 0; i < records.size(); ++i)
+    put_be16(records[i], 0, static_cast<std::uint16_t>(i + 1));
   const auto pos = positions(records);
-  ConversionOutcome out = convert(test::transfer_file(records, 3));
+  ConversionOutcome out =
+      convert(test::transfer_file(records, static_cast<std::uint16_t>(records.size())));
   ASSERT_TRUE(out.ok()) << out.message;
   const auto& ix = out.location.index.records;
   ASSERT_EQ(ix.size(), 17u);

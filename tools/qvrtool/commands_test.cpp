@@ -10,6 +10,7 @@
 #include "common/analyzer/transfer_file.h"
 #include "main/database/file_store.h"
 #include "testkit/temp_directory.h"
+#include "tools/qvrsim/command_line.h"
 #include "tools/qvrsim/image_builder.h"
 #include "tools/qvrsim/scenario.h"
 
@@ -87,6 +88,31 @@ TEST_F(QvrtoolTest, ImportReadsADataDiskImageAsReadDataDiskDoes) {
   EXPECT_NE(err_.str().find("Invalid Disk Version."), std::string::npos) << err_.str();
   EXPECT_FALSE(fs::exists(root_ / "TEMP.$$$"));
   EXPECT_FALSE(fs::exists(root_ / "433DAT" / "INDX0003.DTA"));
+}
+
+// Damaged memories as qvrsim writes them: each is refused as damaged, with no location and
+// no TEMP.$$$ left. A disk saved only in part keeps its end address and holds zero bytes past
+// the damage, which once read as one more event.
+TEST_F(QvrtoolTest, ImportRefusesDamagedMemories) {
+  const std::string scenario = std::string(QVR_SOURCE_DIR) + "/tools/qvrsim/scenarios/demo.json";
+  const std::vector<std::vector<std::string>> cases = {
+      {"--disk", "cut.img", "--truncate", "20000"},
+      {"--disk", "bad.img", "--bad-link", "3"},
+      {"--transfer", "cut.xfr", "--truncate", "5000"},
+      {"--transfer", "bad.xfr", "--bad-link", "3"},
+  };
+  for (const std::vector<std::string>& c : cases) {
+    const std::string file = (root_ / c[1]).string();
+    std::vector<std::string> args = {scenario, c[0], file, c[2], c[3]};
+    std::ostringstream sim_out, sim_err;
+    ASSERT_EQ(qvrsim::run_command_line(args, sim_out, sim_err), 0) << sim_err.str();
+    EXPECT_EQ(run_tool({"import", file, "Damaged"}), 1) << c[1] << ": " << out_.str();
+    EXPECT_NE(err_.str().find("The transfer file is damaged"), std::string::npos)
+        << c[1] << ": " << err_.str();
+    EXPECT_FALSE(fs::exists(root_ / "TEMP.$$$")) << c[1];
+    EXPECT_FALSE(fs::exists(root_ / "433DAT" / "INDX0001.DTA")) << c[1];
+    fs::remove_all(root_ / "433DAT");  // each case starts without locations
+  }
 }
 
 TEST_F(QvrtoolTest, FailuresAndBadCommandLines) {

@@ -75,6 +75,12 @@ struct ChannelSamples {
   std::string units() const;
 };
 
+// Fails, naming the event and channel, when a channel record of waveform event
+// `event_number` points at samples outside the graph file (or the event is not in the
+// location); an event without waveform samples passes. Every export of an event's samples or
+// screens checks this first.
+Status check_waveform_samples(const ExportLocation& location, int event_number);
+
 // The waveform channels of an event (every channel record, as the overlaid view gathers them).
 // Fails when the event is not in the location, has no waveform samples, or its samples lie
 // outside the graph file.

@@ -514,7 +514,15 @@ TEST(ExportCommands, BadInputGivesOneLineExitOneAndNoFile) {
       {"event not in the location", {"samples", "0001", "999", "out/s.csv"}, "event 999 is not in"},
       {"event without waveform", {"comtrade", "0001", "4", "out"}, "event 4 has no waveform"},
       {"render of an unknown event", {"render", "0001", "999", "out/r.png"}, "event 999"},
-      {"a file that cannot be written", {"samples", "0001", "7", "out/no/s.csv"}, "cannot write"},
+      {"a file in a missing directory",
+       {"samples", "0001", "7", "out/no/s.csv"},
+       "/out/no/s.csv: no such directory"},
+      {"a picture in a missing directory",
+       {"render", "0001", "7", "out/no/r.png"},
+       "/out/no/r.png: no such directory"},
+      {"an output directory in a missing one",
+       {"comtrade", "0001", "7", "out/no/dir"},
+       "/out/no/dir: no such directory"},
   };
   fs::create_directories(bed.dir() / "out");
   for (const Case& c : cases) {
@@ -534,7 +542,16 @@ TEST(ExportCommands, BadInputGivesOneLineExitOneAndNoFile) {
   fs::resize_file(graph, static_cast<std::uintmax_t>(channels.back().record.data_offset));
   EXPECT_EQ(bed.tool({"comtrade", "0001", "10", "out"}), 1);
   EXPECT_NE(bed.err().find("GRAF0001.DTA is damaged"), std::string::npos) << bed.err();
-  EXPECT_EQ(bed.tool({"samples", "0001", "10", "out/s.csv"}), 1);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"samples", "0001", "10", "out/s.csv"},
+           {"render", "0001", "10", "out/r.png"},
+           {"render", "0001", "10", "out/r.png", "--screen", "bars"},
+           {"render", "0001", "10", "out/r.png", "--channel", "A"}}) {
+    EXPECT_EQ(bed.tool(args), 1) << args[0];
+    EXPECT_EQ(bed.err(), "qvrtool: GRAF0001.DTA is damaged: the samples of event 10 channel " +
+                             std::string(1, static_cast<char>(channels.back().record.channel)) +
+                             " lie outside the file\n");
+  }
   EXPECT_TRUE(fs::is_empty(bed.dir() / "out"));
   ASSERT_TRUE(database::write_file_atomic(graph, whole_graph));
 
@@ -542,7 +559,8 @@ TEST(ExportCommands, BadInputGivesOneLineExitOneAndNoFile) {
   const fs::path index = bed.paths().index_file("0001");
   fs::resize_file(index, fs::file_size(index) - database::kIndexRecordSize);
   EXPECT_EQ(bed.tool({"events", "0001"}), 1);
-  EXPECT_NE(bed.err().find("INDX0001.DTA is damaged"), std::string::npos) << bed.err();
+  EXPECT_EQ(bed.err(),
+            "qvrtool: INDX0001.DTA is damaged: its record count does not match its length\n");
   EXPECT_EQ(bed.out(), "");
 }
 

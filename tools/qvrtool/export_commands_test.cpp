@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -327,6 +328,17 @@ std::pair<std::string, std::string> record_moment(const IndexRecord& r) {
   return {date, time_text_seconds(r.time) + fraction};
 }
 
+// The tick of the earliest sample off the 256-tick grid: where the impulse record starts.
+std::int64_t first_impulse_tick(const std::vector<Displayed>& channels) {
+  std::int64_t first = std::numeric_limits<std::int64_t>::max();
+  for (const Displayed& d : channels) {
+    for (std::int32_t t : d.samples.ticks) {
+      if (t % 256 != 0) first = std::min<std::int64_t>(first, t);
+    }
+  }
+  return first;
+}
+
 void expect_configuration(const Configuration& c, const std::vector<Displayed>& channels,
                           int revision, int frequency_tenths, bool impulses) {
   const IndexRecord& first = channels.front().record;
@@ -362,8 +374,27 @@ void expect_configuration(const Configuration& c, const std::vector<Displayed>& 
     EXPECT_EQ(c.timemult, 1.0);
   }
   const auto [date, time] = record_moment(first);
-  EXPECT_EQ(c.first_date, date);
-  EXPECT_EQ(c.first_time, time);
+  if (impulses) {
+    // The record starts at its first impulse sample: the event's moment + that tick.
+    const std::int64_t tick = first_impulse_tick(channels);
+    const bool next_day =
+        first.time * 10'000.0 + static_cast<double>(tick) / kTicksPerMicrosecond >= 86'400e6;
+    IndexRecord day = first;
+    day.date += next_day ? 1 : 0;
+    EXPECT_EQ(c.first_date, record_moment(day).first);
+    auto microseconds = [](const std::string& t) {
+      return ((std::stoll(t.substr(0, 2)) * 60 + std::stoll(t.substr(3, 2))) * 60 +
+              std::stoll(t.substr(6, 2))) *
+                 1'000'000 +
+             std::stoll(t.substr(9, 6));
+    };
+    const double after = static_cast<double>(microseconds(c.first_time) - microseconds(time) +
+                                             (next_day ? 86'400'000'000 : 0));
+    EXPECT_NEAR(after, static_cast<double>(tick) / kTicksPerMicrosecond, 0.5) << c.first_time;
+  } else {
+    EXPECT_EQ(c.first_date, date);
+    EXPECT_EQ(c.first_time, time);
+  }
   EXPECT_EQ(c.trigger_date + c.trigger_time, date + time);
   EXPECT_EQ(c.file_type, revision == 2013 ? "FLOAT32" : "BINARY");
   const std::vector<std::string> extra =
@@ -381,6 +412,8 @@ void expect_samples(const WaveformFile& points, const WaveformFile* impulses,
                 0.5);
   }
   if (impulses) {
+    ASSERT_FALSE(impulses->dat.timestamp.empty());
+    EXPECT_EQ(impulses->dat.timestamp.front(), 0u);
     for (std::size_t n = 0; n < impulses->dat.number.size(); ++n) {
       ASSERT_EQ(impulses->dat.number[n], n + 1);
       if (n > 0) {
@@ -399,6 +432,7 @@ void expect_samples(const WaveformFile& points, const WaveformFile* impulses,
         const double v = impulses->dat.value[n][k];
         if (std::isnan(v)) continue;
         const double tick =
+            static_cast<double>(first_impulse_tick(channels)) +
             impulses->dat.timestamp[n] * impulses->cfg.timemult * kTicksPerMicrosecond;
         const auto at = std::llround(tick);
         EXPECT_NEAR(tick, static_cast<double>(at), 1e-6);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "common/day_number.h"
@@ -747,36 +748,64 @@ TEST(CsvExport, TrendRecordsReadBackAsThePlotDataLoadBuildsThem) {
     plots::PlotLoadIo io{cache, paths, active};
     const plots::LoadResult loaded = plots::load_plot_data(c.choice, io);
     ASSERT_EQ(loaded.outcome, plots::LoadOutcome::Loaded);
-    std::vector<plots::PlotRecord> drawn;
+    const display::IndexFileSource index(bed.paths().index_file("0001"));
+    std::vector<std::pair<plots::PlotRecord, IndexRecord>> drawn;
     for (int i = 0; i < loaded.summary.record_count; ++i) {
       const plots::PlotRecord p = plots::PlotRecord::decode(cache.get(i));
       const bool power = p.kind == plots::kPowerOnKind || p.kind == plots::kPowerOffKind;
       if (p.kind == plots::plot_kind_of(c.choice) ||
           (power && c.choice != plots::PlotChoice::Frequency)) {
-        drawn.push_back(p);
+        const auto r = index.record(display::kFirstEventRecord + i);
+        ASSERT_TRUE(r.has_value());
+        drawn.emplace_back(p, *r);
       }
     }
     cache.close();
     ASSERT_EQ(rows.size(), drawn.size() + 1);
+    // A value the record does not carry is an empty cell, not the plot's stand-in.
+    auto expect_value = [](const std::string& cell, bool carried, float drawn_value) {
+      EXPECT_EQ(cell.empty(), !carried) << cell;
+      if (carried && !cell.empty()) EXPECT_EQ(as_float(cell), drawn_value);
+    };
+    std::set<std::string> kinds;
+    int initial = 0, limit = 0;
     for (std::size_t i = 0; i < drawn.size(); ++i) {
-      const plots::PlotRecord& p = drawn[i];
+      const auto& [p, r] = drawn[i];
       const auto& row = rows[i + 1];
       EXPECT_EQ(row[0], std::to_string(p.event_number));
-      if (p.kind == plots::kPowerOnKind || p.kind == plots::kPowerOffKind) continue;
+      kinds.insert(row[2]);
+      if (p.kind == plots::kPowerOnKind || p.kind == plots::kPowerOffKind) {
+        EXPECT_EQ(row[2], std::string(r.value2 == 256 ? "monitoring" : "power") +
+                              (p.kind == plots::kPowerOnKind ? " on" : " off"));
+        continue;
+      }
       if (c.choice == plots::PlotChoice::RmsImpulse) {
+        const bool limit_event = r.type >= 17 && r.type <= 20;
+        const bool waveform = r.type == database::kTypeWaveform;
+        limit += limit_event;
         EXPECT_EQ(row[3], std::string(1, static_cast<char>(p.channel)));
         EXPECT_EQ(as_float(row[5]), p.value_a);
         EXPECT_EQ(as_float(row[6]), p.value_b);
-        EXPECT_EQ(as_float(row[7]), p.value_c);
-        EXPECT_EQ(as_float(row[8]), p.high_limit);
-        EXPECT_EQ(as_float(row[9]), p.low_limit);
-        EXPECT_EQ(as_float(row[10]), p.impulse_positive());
-        EXPECT_EQ(as_float(row[11]), p.impulse_negative());
+        expect_value(row[7], !limit_event, p.value_c);  // rms_value
+        expect_value(row[8], limit_event, p.value_c);   // previous_value
+        EXPECT_EQ(as_float(row[9]), p.high_limit);
+        EXPECT_EQ(as_float(row[10]), p.low_limit);
+        expect_value(row[11], waveform, p.impulse_positive());
+        expect_value(row[12], waveform, p.impulse_negative());
       } else {
         const std::size_t from = c.choice == plots::PlotChoice::Frequency ? 3 : 5;
-        EXPECT_EQ(as_float(row[from]), p.value_a);
+        initial += r.value1 == -1.0f;
+        expect_value(row[from], r.value1 != -1.0f, p.value_a);
         EXPECT_EQ(as_float(row[from + 1]), p.value_b);
       }
+    }
+    // The demo holds each case: initial events, limit events, monitoring on and off.
+    if (c.choice == plots::PlotChoice::RmsImpulse) {
+      EXPECT_GT(limit, 0);
+      EXPECT_TRUE(kinds.contains("monitoring on") && kinds.contains("RMS NORMAL_TO_LO"))
+          << kinds.size();
+    } else {
+      EXPECT_GT(initial, 0);
     }
   }
 }

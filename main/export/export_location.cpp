@@ -73,14 +73,16 @@ Result<ExportLocation> open_location(const fs::path& program_directory, std::str
   return out;
 }
 
+bool shown_on_display(const IndexRecord& record) {
+  return !display::is_hidden_type(record.type) && record.last_sample_index >= 0;
+}
+
 std::vector<FoundRecord> shown_records(const ExportLocation& location) {
   std::vector<FoundRecord> out;
   const int count = location.index.record_count();
   for (int n = display::kFirstEventRecord; n <= count; ++n) {
     const auto record = location.index.record(n);
-    if (!record || display::is_hidden_type(record->type) || record->last_sample_index < 0) {
-      continue;
-    }
+    if (!record || !shown_on_display(*record)) continue;
     out.push_back(FoundRecord{record->type, n, *record});
   }
   return out;

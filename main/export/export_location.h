@@ -45,6 +45,10 @@ std::optional<std::string> normalised_site_id(std::string_view text);
 Result<ExportLocation> open_location(const std::filesystem::path& program_directory,
                                      std::string_view site_id);
 
+// False for a record the event display steps over: a hidden type (16, 23, 25: a channel
+// without a transition, PSEUDOPRIME and PSEUDO readings) or a negative sample count.
+bool shown_on_display(const database::IndexRecord& record);
+
 // Every shown record of the location in file order (hidden types passed over, as the event
 // display passes over them), with its record number.
 std::vector<display::FoundRecord> shown_records(const ExportLocation& location);

@@ -637,17 +637,21 @@ TEST(CsvExport, EventListReadsBackAsTheIndexRecords) {
   };
 
   const display::IndexFileSource index(bed.paths().index_file("0001"));
-  std::vector<IndexRecord> shown;
+  // Every record, those the display steps over marked.
+  std::vector<IndexRecord> records;
   for (int n = display::kFirstEventRecord; n <= index.record_count(); ++n) {
     const auto r = index.record(n);
-    if (r && !display::is_hidden_type(r->type)) shown.push_back(*r);
+    if (r) records.push_back(*r);
   }
-  ASSERT_EQ(rows.size(), shown.size() + 1);
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const IndexRecord& r = shown[i];
+  ASSERT_EQ(rows.size(), records.size() + 1);
+  int hidden = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const IndexRecord& r = records[i];
     const std::vector<std::string>& row = rows[i + 1];
     ASSERT_EQ(row.size(), header.size());
     EXPECT_EQ(row[column("event")], std::to_string(r.event_number));
+    EXPECT_EQ(row[column("display")], display::is_hidden_type(r.type) ? "hidden" : "shown");
+    hidden += display::is_hidden_type(r.type);
     const auto [date, time] = record_moment(r);
     EXPECT_EQ(row[column("time")], date.substr(6, 4) + "-" + date.substr(3, 2) + "-" +
                                        date.substr(0, 2) + "T" + time.substr(0, 11));
@@ -671,6 +675,7 @@ TEST(CsvExport, EventListReadsBackAsTheIndexRecords) {
       }
     }
   }
+  EXPECT_GT(hidden, 0);
 }
 
 TEST(CsvExport, SamplesReadBackAsTheDisplayDecodesThem) {
@@ -880,7 +885,8 @@ TEST(CsvExport, FieldsWithCommasAndQuotesAreQuoted) {
   std::ofstream(bed.dir() / "e.csv", std::ios::binary) << bed.out();
   const auto rows = bed.csv_rows("e.csv");
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1].back(), "NORTH, \"EAST\" FEEDER");
+  const auto site = std::find(rows[0].begin(), rows[0].end(), "site") - rows[0].begin();
+  EXPECT_EQ(rows[1][static_cast<std::size_t>(site)], "NORTH, \"EAST\" FEEDER");
   EXPECT_NE(bed.out().find("\r\n"), std::string::npos);
 }
 

@@ -53,15 +53,16 @@ TEST_F(SerialSessionRun, TransferFromMemoryBecomesANamedLocation) {
   ASSERT_FALSE(analyzer.path().empty());
   use_com1(analyzer.path());
   // Keys come when the program reads them: the waits let the link and the transfer (18
-  // blocks, about 2.5 s at 9600 baud) run before the next key is read.
+  // blocks, about 2.5 s at 9600 baud) run before the next key is read, with room for a slow
+  // (sanitizer) build on a loaded machine.
   Finished done;
   const double seconds = run(R"(Alt-C
 type "d"
-wait 5
+wait 8
 dump status.txt
 Alt-E
 type "m"
-wait 5
+wait 8
 dump completed.txt
 Space
 dump after.txt

@@ -72,6 +72,15 @@ int import_command(std::span<const std::string> args, CommandContext& context) {
     return 1;
   }
 
+  // A line break or tab in a name would break the one-line-a-location listings, and the
+  // Create dialog cannot type one.
+  if (std::any_of(name.begin(), name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+    context.err << "qvrtool: the location name holds a control character (a line break or a "
+                   "tab); use letters, digits, blanks and punctuation only\n";
+    return 1;
+  }
+
   const LocationPaths paths(context.program_directory);
   std::error_code error;
   if (!fs::exists(source, error)) {

@@ -107,6 +107,13 @@ TEST_F(QvrtoolTest, FailuresAndBadCommandLines) {
   EXPECT_NE(err_.str().find("43 characters"), std::string::npos) << err_.str();
   EXPECT_FALSE(fs::exists(root_ / "433DAT" / "INDX0001.DTA"));
 
+  // Control characters would break the listings: refused.
+  for (const char* name : {"two\nlines", "tab\there", "bell\a"}) {
+    EXPECT_EQ(run_tool({"import", (root_ / "received.bin").string(), name}), 1) << name;
+    EXPECT_NE(err_.str().find("control character"), std::string::npos) << err_.str();
+  }
+  EXPECT_FALSE(fs::exists(root_ / "433DAT" / "INDX0001.DTA"));
+
   // A file that is neither a transfer file nor a disk image is named as such.
   ASSERT_TRUE(
       database::write_file_atomic(root_ / "notes.txt", std::vector<std::uint8_t>{'h', 'i'}));

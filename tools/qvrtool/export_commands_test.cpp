@@ -770,7 +770,9 @@ TEST(CsvExport, TrendRecordsReadBackAsThePlotDataLoadBuildsThem) {
     // A value the record does not carry is an empty cell, not the plot's stand-in.
     auto expect_value = [](const std::string& cell, bool carried, float drawn_value) {
       EXPECT_EQ(cell.empty(), !carried) << cell;
-      if (carried && !cell.empty()) EXPECT_EQ(as_float(cell), drawn_value);
+      if (carried && !cell.empty()) {
+        EXPECT_EQ(as_float(cell), drawn_value);
+      }
     };
     std::set<std::string> kinds;
     int initial = 0, limit = 0;

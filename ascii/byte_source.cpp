@@ -4,6 +4,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/native_file.h"
+
 namespace qvr::ascii {
 
 std::unique_ptr<FileByteSource> FileByteSource::open(const std::filesystem::path& path) {
@@ -11,7 +13,7 @@ std::unique_ptr<FileByteSource> FileByteSource::open(const std::filesystem::path
   if (!std::filesystem::is_regular_file(path, error)) return nullptr;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return nullptr;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = platform::open_stream(path, "rb");
   if (file == nullptr) return nullptr;
   return std::unique_ptr<FileByteSource>(new FileByteSource(file, size));
 }

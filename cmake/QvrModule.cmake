@@ -5,12 +5,23 @@
 # *_test.cpp into one GoogleTest executable <lib>_tests registered with CTest, linked with
 # the test kit (testkit/) and TEST_DEPS.
 # Adding a source file needs no edit here; re-running cmake picks it up.
+#
+# The Windows build: the files named after POSIX_ONLY (POSIX implementations and tests that
+# need a pseudo-terminal, fork or dlopen) are left out, and every *.cpp of the subdirectory
+# win32/ is added (the Win32 implementations behind the same headers).
 function(qvr_module)
-  cmake_parse_arguments(M "" "NAME;DIR" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "NAME;DIR" "DEPS;TEST_DEPS;POSIX_ONLY" ${ARGN})
   if(NOT M_DIR)
     set(M_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   file(GLOB all_sources CONFIGURE_DEPENDS ${M_DIR}/*.cpp)
+  if(WIN32)
+    foreach(posix_file IN LISTS M_POSIX_ONLY)
+      list(REMOVE_ITEM all_sources ${M_DIR}/${posix_file})
+    endforeach()
+    file(GLOB win32_sources CONFIGURE_DEPENDS ${M_DIR}/win32/*.cpp)
+    list(APPEND all_sources ${win32_sources})
+  endif()
   set(lib_sources "")
   set(test_sources "")
   foreach(src IN LISTS all_sources)

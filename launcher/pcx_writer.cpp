@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/byte_order.h"
+#include "platform/native_file.h"
 
 namespace qvr::launcher {
 namespace {
@@ -178,7 +179,7 @@ bool save_screen_pcx(const std::filesystem::path& path, const platform::DisplayA
   if (path.empty()) return false;
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  std::unique_ptr<std::FILE, FileCloser> file(platform::open_stream(path, "wb"));
   if (!file) return false;
 
   const std::vector<std::uint8_t> bytes = encode_screen_pcx(screen, mode);

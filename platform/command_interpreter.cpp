@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/native_file.h"
 #include "platform/program_search.h"
 
 namespace qvr::platform {
@@ -19,9 +20,8 @@ InterpreterSettings InterpreterSettings::from_environment() {
   InterpreterSettings settings;
   if (const char* comspec = std::getenv("COMSPEC")) settings.comspec = comspec;
   if (const char* path = std::getenv("PATH")) settings.search_path = path;
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (!error) settings.program_directory = self.parent_path();
+  const fs::path self = running_program();
+  if (!self.empty()) settings.program_directory = self.parent_path();
   return settings;
 }
 

@@ -34,7 +34,7 @@ struct InterpreterSettings {
   // current directory.
   std::filesystem::path working_directory;
 
-  // COMSPEC and PATH from the environment, the program directory from /proc/self/exe.
+  // COMSPEC and PATH from the environment, the program directory from the running program.
   static InterpreterSettings from_environment();
 };
 

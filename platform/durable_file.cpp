@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/native_file.h"
+
 namespace qvr::platform {
 
 namespace fs = std::filesystem;
@@ -23,9 +25,9 @@ Error system_error(std::string_view what, const fs::path& path, int error_number
 bool write_fully(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   const std::uint8_t* data = bytes.data();
   std::size_t left = bytes.size();
-  auto at = static_cast<off_t>(offset);
+  std::uint64_t at = offset;
   while (left > 0) {
-    const ssize_t written = ::pwrite(fd, data, left, at);
+    const long long written = write_descriptor_at(fd, data, left, at);
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -36,7 +38,7 @@ bool write_fully(int fd, std::uint64_t offset, std::span<const std::uint8_t> byt
     }
     data += written;
     left -= static_cast<std::size_t>(written);
-    at += written;
+    at += static_cast<std::uint64_t>(written);
   }
   return true;
 }
@@ -78,7 +80,7 @@ ReplacementFile::~ReplacementFile() { discard(); }
 
 Result<ReplacementFile> ReplacementFile::create(const fs::path& target) {
   fs::path work = work_path_beside(target);
-  const int fd = ::open(work.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = open_descriptor(work, O_RDWR | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return system_error("Cannot create", work, errno);
   return ReplacementFile(fd, target, std::move(work));
 }
@@ -97,7 +99,7 @@ Status ReplacementFile::append(std::span<const std::uint8_t> bytes) {
 
 Status ReplacementFile::flush() {
   if (handle_ < 0) return make_error("Cannot write " + target_.string() + ": it is closed");
-  if (::fsync(fd_of(handle_)) != 0) return system_error("Cannot write", work_, errno);
+  if (sync_descriptor(fd_of(handle_)) != 0) return system_error("Cannot write", work_, errno);
   flushed_ = true;
   return Status::success();
 }
@@ -106,12 +108,12 @@ Status ReplacementFile::commit(DirectorySync sync) {
   if (handle_ < 0) return make_error("Cannot write " + target_.string() + ": it is closed");
   const int fd = fd_of(std::exchange(handle_, -1));
   int error_number = 0;
-  if (!flushed_ && ::fsync(fd) != 0) error_number = errno;
+  if (!flushed_ && sync_descriptor(fd) != 0) error_number = errno;
   // A deferred write error can show only at the close.
   if (::close(fd) != 0 && error_number == 0) error_number = errno;
-  if (error_number == 0 && ::rename(work_.c_str(), target_.c_str()) != 0) error_number = errno;
+  if (error_number == 0 && rename_replacing(work_, target_) != 0) error_number = errno;
   if (error_number != 0) {
-    ::unlink(work_.c_str());
+    remove_file(work_);
     return system_error("Cannot write", target_, error_number);
   }
   // The target is replaced now; a directory that cannot be synced (some file systems refuse)
@@ -124,7 +126,7 @@ Status ReplacementFile::commit(DirectorySync sync) {
 void ReplacementFile::discard() {
   if (handle_ < 0) return;
   ::close(fd_of(std::exchange(handle_, -1)));
-  ::unlink(work_.c_str());
+  remove_file(work_);
 }
 
 Status replace_file(const fs::path& target, std::span<const std::uint8_t> bytes,
@@ -136,7 +138,7 @@ Status replace_file(const fs::path& target, std::span<const std::uint8_t> bytes,
 }
 
 Status copy_file_replacing(const fs::path& source, const fs::path& target, DirectorySync sync) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = open_descriptor(source, O_RDONLY);
   if (in < 0) return system_error("Cannot open", source, errno);
   Status copied = [&]() -> Status {
     struct stat info {};
@@ -147,7 +149,7 @@ Status copy_file_replacing(const fs::path& source, const fs::path& target, Direc
     if (!file) return make_error(file.error());
     std::uint8_t chunk[65536];
     for (;;) {
-      const ssize_t got = ::read(in, chunk, sizeof chunk);
+      const auto got = ::read(in, chunk, sizeof chunk);
       if (got < 0) {
         if (errno == EINTR) continue;
         return system_error("Cannot read", source, errno);
@@ -166,11 +168,7 @@ Status copy_file_replacing(const fs::path& source, const fs::path& target, Direc
 
 Status sync_directory(const fs::path& directory) {
   const fs::path path = directory.empty() ? fs::path(".") : directory;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return system_error("Cannot open", path, errno);
-  const int error_number = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  if (error_number != 0) return system_error("Cannot sync", path, error_number);
+  if (sync_directory_entries(path) != 0) return system_error("Cannot sync", path, errno);
   return Status::success();
 }
 

@@ -152,10 +152,19 @@ class RecordingPrinterPort final : public PrinterPort {
 //   "command:LINE"  a command (words as split_words splits them, looked up as the command
 //                   interpreter finds programs) run once a print job, whose standard input
 //                   gets the job's bytes;
-//   "PATH"          a device when it lies under /dev, otherwise a file.
+//   "printer:NAME"  a Windows printer by name: raw bytes through the spooler, one print job
+//                   a picture (Windows only; elsewhere the setting is refused);
+//   "PATH"          a device when names_printer_device says so, otherwise a file.
 // An empty setting means the file LPT1.OUT in the current directory, so printing works out
 // of the box and leaves its output where the user can look at it.
 Result<std::unique_ptr<PrinterPort>> open_printer_port(std::string_view setting,
                                                        const CommandInterpreter& interpreter);
+
+// True for a path that names a printer device: under /dev on POSIX; on Windows a device
+// path (\\.\LPT1) or a DOS device name (LPT1, LPT1:, PRN).
+bool names_printer_device(std::string_view path);
+
+// The Windows printer of that name, fed raw bytes through the spooler.
+Result<std::unique_ptr<PrinterPort>> open_spooled_printer(std::string_view name);
 
 }  // namespace qvr::platform

@@ -1,11 +1,11 @@
 #include "platform/program_search.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "platform/native_file.h"
 
 namespace qvr::platform {
 namespace {
@@ -20,10 +20,15 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-bool is_executable_file(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
+#ifdef _WIN32
+// Windows starts only files with a program extension, and its PATH entries hold drive
+// letters ("C:\\bin"), so ';' alone separates them.
+constexpr bool kNamesNeedExtension = true;
+constexpr const char* kPathSeparators = ";";
+#else
+constexpr bool kNamesNeedExtension = false;
+constexpr const char* kPathSeparators = ":;";
+#endif
 
 // The names a program may have on disk: as written and, where allowed, without a DOS
 // program extension.
@@ -34,6 +39,11 @@ std::vector<std::string> candidate_names(std::string_view name, ProgramExtension
   for (const char* dos_extension : {".exe", ".com", ".bat"}) {
     if (lowered.size() > 4 && lowered.ends_with(dos_extension)) {
       names.emplace_back(name.substr(0, name.size() - 4));
+    }
+  }
+  if (kNamesNeedExtension && fs::path(lowered).extension().empty()) {
+    for (const char* windows_extension : {".exe", ".com"}) {
+      names.push_back(std::string(name) + windows_extension);
     }
   }
   return names;
@@ -68,7 +78,7 @@ std::optional<fs::path> find_along_path(std::string_view search_path, std::strin
                                         ProgramExtension extension) {
   std::string_view rest = search_path;
   while (!rest.empty()) {
-    const std::size_t end = rest.find_first_of(":;");
+    const std::size_t end = rest.find_first_of(kPathSeparators);
     const std::string_view directory = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     const fs::path dir = directory.empty() ? fs::path(".") : fs::path(directory);

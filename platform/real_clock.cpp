@@ -19,7 +19,11 @@ LocalNow local_now() {
   result.microseconds = static_cast<long>(
       std::chrono::duration_cast<std::chrono::microseconds>(since_epoch - whole).count());
   const std::time_t t = static_cast<std::time_t>(whole.count());
+#ifdef _WIN32
+  localtime_s(&result.fields, &t);
+#else
   localtime_r(&t, &result.fields);
+#endif
   return result;
 }
 

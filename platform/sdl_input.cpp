@@ -1,8 +1,10 @@
 #include "platform/sdl_input.h"
 
 #include <SDL2/SDL.h>
+#ifndef _WIN32
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -16,6 +18,7 @@
 
 namespace qvr::platform {
 
+#ifndef _WIN32
 // Blocks in poll() on a line's descriptor for the main thread and posts an SDL event of
 // `event_type` when it has input. One watch at a time; a new watch or a cancel replaces it.
 class SdlInput::LineWatcher {
@@ -110,6 +113,11 @@ class SdlInput::LineWatcher {
   std::thread thread_;
 };
 
+#else
+// Windows: the window waits in short slices while a line is watched (see wait_event_on_line).
+class SdlInput::LineWatcher {};
+#endif
+
 SdlInput::SdlInput(SdlPresenter& presenter)
     : presenter_(presenter), line_event_type_(SDL_RegisterEvents(1)) {
   SDL_StartTextInput();
@@ -179,6 +187,14 @@ std::optional<InputEvent> SdlInput::wait_event_on_line(double timeout_seconds,
     return wait_event(timeout_seconds);
   }
   if (!ready_.empty()) return wait_event(0);
+#ifdef _WIN32
+  // The window's messages and the line's event are not joined here: the wait looks at the
+  // line every 50 ms.
+  bool readable = false;
+  (void)wait_for_descriptor(line.descriptor, 0, readable);
+  if (readable) return std::nullopt;
+  return wait_event(std::min(timeout_seconds, 0.05));
+#else
   pollfd now{line.descriptor, POLLIN, 0};
   if (::poll(&now, 1, 0) > 0) return std::nullopt;  // bytes are there already
   if (!watcher_) watcher_ = std::make_unique<LineWatcher>(line_event_type_);
@@ -187,6 +203,7 @@ std::optional<InputEvent> SdlInput::wait_event_on_line(double timeout_seconds,
   std::optional<InputEvent> event = wait_event(timeout_seconds);
   watcher_->cancel();
   return event;
+#endif
 }
 
 std::optional<InputEvent> SdlInput::wait_event(double timeout_seconds) {

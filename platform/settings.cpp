@@ -47,12 +47,21 @@ std::optional<char> drive_letter_text(std::string_view text) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
 }
 
+#ifdef _WIN32
+// On Windows the DOS names of the serial ports are the system's own.
+constexpr const char* kDefaultCom1 = "COM1";
+constexpr const char* kDefaultCom2 = "COM2";
+#else
+constexpr const char* kDefaultCom1 = "/dev/ttyS0";
+constexpr const char* kDefaultCom2 = "/dev/ttyS1";
+#endif
+
 }  // namespace
 
 const std::vector<SettingDefinition>& setting_definitions() {
   static const std::vector<SettingDefinition> definitions = {
-      {"COM1", "QVR_COM1", "/dev/ttyS0"},
-      {"COM2", "QVR_COM2", "/dev/ttyS1"},
+      {"COM1", "QVR_COM1", kDefaultCom1},
+      {"COM2", "QVR_COM2", kDefaultCom2},
       // Empty: the file LPT1.OUT in the program directory (see open_printer_port).
       {"LPT1", "QVR_LPT1", ""},
       {"A:", "QVR_DRIVE_A", "DRIVE_A"},

@@ -23,10 +23,19 @@ EnvironmentLookup environment_of(const std::map<std::string, std::string>& varia
   };
 }
 
+// The system's own names of the first serial ports, and an absolute path on this system.
+#ifdef _WIN32
+constexpr const char* kFirstPorts[] = {"COM1", "COM2"};
+const fs::path kMediaD = "D:/media/d";
+#else
+constexpr const char* kFirstPorts[] = {"/dev/ttyS0", "/dev/ttyS1"};
+const fs::path kMediaD = "/media/d";
+#endif
+
 TEST(Settings, DefaultsWithoutAFile) {
   const Settings settings;
-  EXPECT_EQ(settings.value("COM1"), "/dev/ttyS0");
-  EXPECT_EQ(settings.value("COM2"), "/dev/ttyS1");
+  EXPECT_EQ(settings.value("COM1"), kFirstPorts[0]);
+  EXPECT_EQ(settings.value("COM2"), kFirstPorts[1]);
   EXPECT_EQ(settings.value("LPT1"), "");
   EXPECT_EQ(settings.current_drive(), 'C');
   EXPECT_EQ(settings.value("E:"), std::nullopt);
@@ -59,7 +68,7 @@ TEST(Settings, EnvironmentOverridesTheFileAndDrivePathsResolveFromTheProgramDire
   const testkit::TempDirectory temp("settings");
   const fs::path directory = temp.path();
   std::ofstream(directory / kSettingsFileName)
-      << "COM1=/dev/ttyS4\nB:=backup\nD:=/media/d\nLPT1=out.prn\n";
+      << "COM1=/dev/ttyS4\nB:=backup\nD:=" << kMediaD.string() << "\nLPT1=out.prn\n";
   const std::map<std::string, std::string> variables = {
       {"QVR_COM1", "/dev/pts/7"}, {"QVR_DRIVE_A", "images/a.img"}, {"QVR_LPT1", ""}};
   const Settings settings = Settings::load(directory, environment_of(variables));
@@ -68,15 +77,15 @@ TEST(Settings, EnvironmentOverridesTheFileAndDrivePathsResolveFromTheProgramDire
   EXPECT_EQ(settings.value("LPT1"), "") << "a set but empty variable empties the value";
   EXPECT_EQ(settings.drive_path('a'), directory / "images/a.img");
   EXPECT_EQ(settings.drive_path('B'), directory / "backup");
-  EXPECT_EQ(settings.drive_path('D'), fs::path("/media/d"));
+  EXPECT_EQ(settings.drive_path('D'), kMediaD);
   EXPECT_EQ(settings.drive_path('C'), directory / "");
 
   // The diskette drives read their images through the same lookup.
   const std::string a_path = settings.lookup_variable("QVR_DRIVE_A");
-  EXPECT_EQ(a_path, (directory / "images/a.img").string());
+  EXPECT_EQ(fs::path(a_path), directory / "images/a.img");
   const ImageDiskette drives = ImageDiskette::from_settings(settings.lookup());
   EXPECT_EQ(drives.image_path(0), directory / "images/a.img");
-  EXPECT_EQ(drives.image_path(3), fs::path("/media/d"));
+  EXPECT_EQ(drives.image_path(3), kMediaD);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/native_file.h"
+
 namespace qvr::database {
 
 namespace fs = std::filesystem;
@@ -44,7 +46,7 @@ std::optional<std::uintmax_t> system_free_bytes(const fs::path& path) {
 FreeSpaceProbe system_free_space_probe() { return &system_free_bytes; }
 
 Result<std::vector<std::uint8_t>> read_whole_file(const fs::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(platform::open_descriptor(path, O_RDONLY));
   if (fd.get() < 0)
     return make_error("Cannot open " + path.string() + ": " + describe_errno(errno));
   struct stat info {};
@@ -55,7 +57,7 @@ Result<std::vector<std::uint8_t>> read_whole_file(const fs::path& path) {
   bytes.reserve(static_cast<std::size_t>(info.st_size));
   std::uint8_t chunk[65536];
   for (;;) {
-    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    const auto got = ::read(fd.get(), chunk, sizeof chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
       return make_error("Cannot read " + path.string() + ": " + describe_errno(errno));
@@ -85,7 +87,7 @@ Status copy_file_atomic(const fs::path& source, const fs::path& target,
 }
 
 bool remove_file_if_exists(const fs::path& path) {
-  if (::unlink(path.c_str()) == 0) return true;
+  if (platform::remove_file(path) == 0) return true;
   return errno == ENOENT;
 }
 

@@ -138,9 +138,12 @@ TEST_F(CacheTest, IdentityNamesTheLocationAndTheItem) {
   write_text(cache.data_path(), "");  // the data file exists (the memory file stands for it)
   ASSERT_TRUE(cache.write_identity(name, 2, 17).ok());
 
-  std::ifstream in(cache.identity_path(), std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, name + "\r\n2\r\n120\r\n17\r\n");
+  {
+    // Closed before the file is removed below (Windows refuses to delete an open file).
+    std::ifstream in(cache.identity_path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, name + "\r\n2\r\n120\r\n17\r\n");
+  }
 
   struct Case {
     std::string location;

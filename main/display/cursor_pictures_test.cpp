@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "main/display/cursors.h"
 #include "main/output/graphics_test_support.h"
@@ -40,7 +41,7 @@ void waveform(output::GraphicsScreen& s, const ZoomBox& v) {
   p.move_to({0.0, 0.0});
   for (int i = 0; i <= 240; ++i) {
     const double t = i * 256.0;
-    double y = 170 * std::sin(2 * M_PI * i / 120.0);
+    double y = 170 * std::sin(2 * std::numbers::pi * i / 120.0);
     if (i == 37) y += 60;
     p.line_to({t, y}, s.colours().channel[0]);
   }

@@ -12,12 +12,25 @@ constexpr double kTwentyMs = 0.02;
 constexpr double kHalfSecond = 0.5;
 constexpr double kTenSeconds = 10;
 
+// A level computed on a sloped boundary can miss its exact value by a rounding step, so the
+// comparisons with a level allow this share of it.
+constexpr double kLevelSlack = 1e-9;
+
+bool at_most(double magnitude, double level) {
+  return shown_percent(magnitude) <= level * (1 + kLevelSlack);
+}
+bool at_least(double magnitude, double level) {
+  return shown_percent(magnitude) >= level * (1 - kLevelSlack);
+}
+
 // The level at d on the straight line (in log duration) from (d0, p0) to (d1, p1).
 double log_line(double d, double d0, double p0, double d1, double p1) {
   return p0 + (p1 - p0) * std::log(d / d0) / std::log(d1 / d0);
 }
 
 }  // namespace
+
+double shown_percent(double magnitude_percent) { return std::round(magnitude_percent * 10) / 10; }
 
 std::string_view curve_verdict_name(CurveVerdict verdict) {
   switch (verdict) {
@@ -47,11 +60,12 @@ double itic_lower_percent(double d) {
 }
 
 CurveVerdict itic_verdict(double d, double m) {
-  return m >= itic_lower_percent(d) && m <= itic_upper_percent(d) ? CurveVerdict::inside
-                                                                  : CurveVerdict::outside;
+  return at_least(m, itic_lower_percent(d)) && at_most(m, itic_upper_percent(d))
+             ? CurveVerdict::inside
+             : CurveVerdict::outside;
 }
 
-bool below_itic(double d, double m) { return m < itic_lower_percent(d); }
+bool below_itic(double d, double m) { return !at_least(m, itic_lower_percent(d)); }
 
 double f47_required_percent(double d) {
   if (d < 0.05 || d > 1.0) return 0;
@@ -62,7 +76,7 @@ double f47_required_percent(double d) {
 
 CurveVerdict f47_verdict(double d, double m, bool sag) {
   if (!sag || d < 0.05 || d > 1.0) return CurveVerdict::not_covered;
-  return m >= f47_required_percent(d) ? CurveVerdict::inside : CurveVerdict::outside;
+  return at_least(m, f47_required_percent(d)) ? CurveVerdict::inside : CurveVerdict::outside;
 }
 
 std::vector<CurvePoint> itic_upper_outline(double first_s, double last_s) {

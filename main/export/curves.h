@@ -6,6 +6,11 @@
 // or a straight line on a log duration axis. A point on a boundary counts as inside; where a
 // boundary steps (a vertical segment at one duration), the point at that duration is judged
 // by the more lenient of the two levels, since it lies on the vertical segment.
+//
+// A magnitude is judged as it is shown, to a tenth of a per cent: 253 V of 230 V is
+// 110.00000000000001 % in binary and 166.4 V of 208 V, stored in single precision, 79.999997 %;
+// both are shown and judged as on the boundary (110.0 %, 80.0 %), so that no verdict
+// contradicts the figure beside it.
 #pragma once
 
 #include <string_view>
@@ -20,6 +25,9 @@ enum class CurveVerdict {
 };
 
 std::string_view curve_verdict_name(CurveVerdict verdict);
+
+// The magnitude to the tenth of a per cent the tables show, which every rule judges.
+double shown_percent(double magnitude_percent);
 
 // ITIC: upper boundary 500 % at 0.01 cycle of 60 Hz (1/6000 s), a straight line in log
 // duration to 200 % at 1 ms and on to 140 % at 3 ms, then 120 % up to 0.5 s and 110 % beyond

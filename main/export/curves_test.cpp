@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qvr::exports {
 namespace {
 
@@ -58,6 +60,23 @@ TEST(CurvesTest, IticAtEveryVertex) {
       {10, 79.9, kOut},
       {10.01, 90, kIn},
       {10.01, 89.9, kOut},
+      // Magnitudes computed from volts that land on a vertex only up to rounding are on it: in
+      // double (253 V of 230 V is 110.00000000000001 %) and from values stored in single
+      // precision (166.4 V of 208 V is 79.999997 %).
+      {0.51, 253.0 / 230 * 100, kIn},
+      {0.51, 254.0 / 230 * 100, kOut},
+      {0.5, 276.0 / 230 * 100, kIn},
+      {0.003, 322.0 / 230 * 100, kIn},
+      {0.001, 460.0 / 230 * 100, kIn},
+      {t0, 1150.0 / 230 * 100, kIn},
+      {0.001 * std::sqrt(3.0), 170, kIn},
+      {0.03, 161.0 / 230 * 100, kIn},
+      {0.03, 160.0 / 230 * 100, kOut},
+      {0.51, 184.0 / 230 * 100, kIn},
+      {0.51, double(166.4F) / 208 * 100, kIn},
+      {10.01, double(187.2F) / 208 * 100, kIn},
+      {10.01, double(114.3F) / 127 * 100, kIn},
+      {0.51, double(139.7F) / 127 * 100, kIn},
   };
   for (const CurveCase& c : cases) {
     EXPECT_EQ(itic_verdict(c.duration_s, c.percent), c.expected)
@@ -65,14 +84,31 @@ TEST(CurvesTest, IticAtEveryVertex) {
   }
   EXPECT_TRUE(below_itic(0.03, 69.9));
   EXPECT_FALSE(below_itic(0.003, 140.1));  // above the upper boundary, not below the lower
+  EXPECT_FALSE(below_itic(0.51, double(166.4F) / 208 * 100));
 }
 
 TEST(CurvesTest, F47AtEveryVertex) {
   const CurveCase cases[] = {
-      {0.049, 10, kNone}, {0.05, 50, kIn},   {0.05, 49.9, kOut}, {0.05, 50.1, kIn},
-      {0.2, 50, kIn},     {0.2, 49.9, kOut}, {0.21, 70, kIn},    {0.21, 69.9, kOut},
-      {0.5, 70, kIn},     {0.5, 69.9, kOut}, {0.51, 80, kIn},    {0.51, 79.9, kOut},
-      {1.0, 80, kIn},     {1.0, 79.9, kOut}, {1.01, 10, kNone},
+      {0.049, 10, kNone},
+      {0.05, 50, kIn},
+      {0.05, 49.9, kOut},
+      {0.05, 50.1, kIn},
+      {0.2, 50, kIn},
+      {0.2, 49.9, kOut},
+      {0.21, 70, kIn},
+      {0.21, 69.9, kOut},
+      {0.5, 70, kIn},
+      {0.5, 69.9, kOut},
+      {0.51, 80, kIn},
+      {0.51, 79.9, kOut},
+      {1.0, 80, kIn},
+      {1.0, 79.9, kOut},
+      {1.01, 10, kNone},
+      // Computed magnitudes on a level, as in the ITIC table.
+      {0.05, 115.0 / 230 * 100, kIn},
+      {0.21, 161.0 / 230 * 100, kIn},
+      {0.51, 184.0 / 230 * 100, kIn},
+      {0.51, double(101.6F) / 127 * 100, kIn},
   };
   for (const CurveCase& c : cases) {
     EXPECT_EQ(f47_verdict(c.duration_s, c.percent, true), c.expected)

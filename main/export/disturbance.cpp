@@ -147,7 +147,7 @@ class Pairing {
     }
     d.kind = d.high ? DisturbanceKind::swell : DisturbanceKind::sag;
     if (!d.magnitude_percent) return;
-    if (!d.high && *d.magnitude_percent < kInterruptionPercent) {
+    if (!d.high && shown_percent(*d.magnitude_percent) < kInterruptionPercent) {
       d.kind = DisturbanceKind::interruption;
     }
     d.itic = itic_verdict(d.judged_seconds(), *d.magnitude_percent);

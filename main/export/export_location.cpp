@@ -13,8 +13,12 @@ namespace fs = std::filesystem;
 using database::IndexRecord;
 using display::FoundRecord;
 
-std::string ExportLocation::index_file_name() const { return paths.index_file(site_id).filename(); }
-std::string ExportLocation::graph_file_name() const { return paths.graph_file(site_id).filename(); }
+std::string ExportLocation::index_file_name() const {
+  return paths.index_file(site_id).filename().string();
+}
+std::string ExportLocation::graph_file_name() const {
+  return paths.graph_file(site_id).filename().string();
+}
 
 std::string ExportLocation::name() const { return entry.trimmed_name(); }
 

@@ -77,8 +77,19 @@ Result<ReportSummary> write_report(const ExportLocation& location, const fs::pat
   if (Status finished = finish_report_directory(*built, target); !finished) {
     return make_error(finished.error());
   }
-  return ReportSummary{content.disturbances.disturbances.size(),
-                       content.waveforms.size() + content.trends.size()};
+  ReportSummary summary;
+  summary.disturbances = content.disturbances.disturbances.size();
+  for (const auto* list : {&content.waveforms, &content.trends}) {
+    for (const ReportPicture& picture : *list) {
+      if (picture.drawn()) {
+        ++summary.pictures;
+      } else {
+        summary.undrawn_events.push_back(picture.event_number);
+        if (summary.undrawn_reason.empty()) summary.undrawn_reason = picture.details;
+      }
+    }
+  }
+  return summary;
 }
 
 }  // namespace qvr::exports

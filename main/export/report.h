@@ -29,6 +29,9 @@ struct ReportPicture {
   std::string caption;  // "Event 5, 1996-03-01T07:00:00.00"
   std::string details;  // "THD: A 2.9 %, B 0.4 %"
   int event_number = 0;
+  // Without a file: the event has no picture, and details says why (its samples lie outside
+  // the graph file, which a picture would show as a made-up flat line).
+  bool drawn() const { return !file.empty(); }
 };
 
 // The pictures are made by a source of their own, so that the page can be built and tested
@@ -58,6 +61,9 @@ struct ReportOptions {
 struct ReportSummary {
   std::size_t disturbances = 0;
   std::size_t pictures = 0;
+  // The waveform events left without a picture, and why (one line for all of them).
+  std::vector<int> undrawn_events;
+  std::string undrawn_reason;
 };
 
 // Everything the page shows.

@@ -4,9 +4,12 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace qvr::exports {
 
@@ -14,7 +17,52 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_report(const fs::path& directory) {
+bool is_report_picture(const std::string& name) {
+  // event-NNNNN.png, trend-rms-X.png, trend-frequency.png, trend-sensor-N.png
+  auto digits = [](std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+      return std::isdigit(static_cast<unsigned char>(c));
+    });
+  };
+  std::string_view stem(name);
+  if (!stem.ends_with(".png")) return false;
+  stem.remove_suffix(4);
+  if (stem.starts_with("event-")) return stem.size() == 11 && digits(stem.substr(6));
+  if (stem == "trend-frequency") return true;
+  for (std::string_view kind : {"trend-rms-", "trend-sensor-"}) {
+    if (stem.starts_with(kind)) {
+      return stem.size() == kind.size() + 1 &&
+             std::isalnum(static_cast<unsigned char>(stem.back()));
+    }
+  }
+  return false;
+}
+
+// The first entry of directory (recursively) that a report does not write, as a path below
+// it; empty when there is none.
+fs::path foreign_entry(const fs::path& directory) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
+    const std::string name = entry.path().filename().string();
+    const fs::file_status status = entry.symlink_status(error);
+    if (name == kPictureDirectory && fs::is_directory(status)) {
+      for (const fs::directory_entry& picture : fs::directory_iterator(entry.path(), error)) {
+        const std::string file = picture.path().filename().string();
+        if (!fs::is_regular_file(picture.symlink_status(error)) || !is_report_picture(file)) {
+          return fs::path(name) / file;
+        }
+      }
+      if (error) return fs::path(name) / "an entry that cannot be read";
+    } else if (!fs::is_regular_file(status) ||
+               (name != kReportMarkFile && name != "disturbances.csv" && name != "events.csv")) {
+      return name;
+    }
+  }
+  if (error) return "an entry that cannot be read";
+  return {};
+}
+
+bool has_mark(const fs::path& directory) {
   std::ifstream in(directory / kReportMarkFile, std::ios::binary);
   std::string head(4096, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
@@ -65,9 +113,18 @@ Result<fs::path> begin_report_directory(const fs::path& target) {
     if (!fs::is_directory(absolute, error)) {
       return make_error(target.string() + " exists and is not a directory");
     }
-    if (!fs::is_empty(absolute, error) && !is_report(absolute)) {
-      return make_error(target.string() +
-                        " holds files that are not a report; choose an empty or new directory");
+    // Replacing the directory removes all it holds: it must hold nothing a report does not
+    // write, so that no file of the user's is lost with it.
+    if (!fs::is_empty(absolute, error)) {
+      const fs::path foreign = foreign_entry(absolute);
+      if (!foreign.empty()) {
+        return make_error(target.string() + " is not a report: it holds " + foreign.string() +
+                          ", which a report does not write; choose an empty or new directory");
+      }
+      if (!has_mark(absolute)) {
+        return make_error(target.string() + " is not a report: its " + kReportMarkFile +
+                          " was not written by qvrtool report; choose an empty or new directory");
+      }
     }
   }
   const fs::path parent = absolute.parent_path();

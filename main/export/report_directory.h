@@ -9,14 +9,18 @@
 
 namespace qvr::exports {
 
-// The file whose presence marks a directory as a report this program wrote (so that only such
-// a directory is ever replaced).
+// A directory is taken for a report this program wrote, and may be replaced, only when its
+// index.html carries the mark below and it holds nothing else than what a report writes:
+// index.html, disturbances.csv, events.csv and, in pictures/, the PNG files of the report
+// (event-NNNNN.png, trend-*.png).
 inline constexpr const char* kReportMarkFile = "index.html";
 inline constexpr const char* kReportMarkText =
     "<meta name=\"generator\" content=\"qvrtool report\">";
+inline constexpr const char* kPictureDirectory = "pictures";
 
-// A new empty directory beside target for the report to be built in. Fails when target exists
-// and is neither an empty directory nor a report written before.
+// A new empty directory beside target for the report to be built in. Fails, with a message
+// naming the first entry a report does not write, when target exists and is neither an empty
+// directory nor a report written before.
 Result<std::filesystem::path> begin_report_directory(const std::filesystem::path& target);
 
 // Flushes the built directory to the disk and puts it in target's place (exchanging it with a

@@ -41,6 +41,7 @@ figure { display: inline-block; margin: 0.6em; vertical-align: top; }
 figure img { border: 1px solid #999; width: 480px; image-rendering: pixelated; }
 figcaption { font-size: 0.85em; max-width: 480px; }
 .note { font-size: 0.85em; color: #555; }
+.damaged { color: #a00; }
 )";
 
 // Sorting the disturbance table: a click on a header sorts by that column (again: the other
@@ -202,6 +203,11 @@ std::string picture_section(const char* id, const char* title,
   std::string out = "<section id=\"" + std::string(id) + "\">\n<h2>" + title + "</h2>\n";
   if (pictures.empty()) out += "<p class=\"note\">" + std::string(none) + "</p>\n";
   for (const ReportPicture& p : pictures) {
+    if (p.file.empty()) {  // no picture: the details say why
+      out += "<p class=\"damaged\">" + html_escaped(p.caption) +
+             ": no picture: " + html_escaped(p.details) + "</p>\n";
+      continue;
+    }
     out += "<figure><img src=\"" + html_escaped(p.file) + "\" alt=\"" + html_escaped(p.caption) +
            "\" width=\"640\" height=\"350\"><figcaption>" + html_escaped(p.caption) +
            (p.details.empty() ? "" : "<br>" + html_escaped(p.details)) + "</figcaption></figure>\n";

@@ -12,7 +12,7 @@ constexpr std::array<const char*, kDurationColumns> kColumnLabels = {
     "10-20 ms", "20-100 ms", "0.1-0.5 s", "0.5-1 s", "1-3 s", "3-20 s", "20-60 s", "> 60 s"};
 
 void count(SarfiCounts& counts, const Disturbance& d) {
-  const double m = *d.magnitude_percent;
+  const double m = shown_percent(*d.magnitude_percent);
   if (m < 90) ++counts.sarfi90;
   if (m < 70) ++counts.sarfi70;
   if (m < 50) ++counts.sarfi50;
@@ -29,7 +29,8 @@ std::string duration_column_label(int column) {
   return kColumnLabels[static_cast<std::size_t>(column)];
 }
 
-int residual_row(double percent) {
+int residual_row(double magnitude_percent) {
+  const double percent = shown_percent(magnitude_percent);
   if (!(percent < 90)) return -1;
   if (percent < 0) return kResidualRows - 1;
   const int row = 8 - static_cast<int>(std::floor(percent / 10));

@@ -28,7 +28,7 @@ std::string residual_row_label(int row);
 std::string duration_column_label(int column);
 
 // The row of a residual (0 for 90-80 %), -1 at 90 % or more; the column of a duration in
-// seconds (0 for 10-20 ms), -1 below 10 ms.
+// seconds (0 for 10-20 ms), -1 below 10 ms. A residual is placed as it is shown, to the tenth.
 int residual_row(double percent);
 int duration_column(double seconds);
 

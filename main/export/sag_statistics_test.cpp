@@ -21,8 +21,17 @@ TEST(SagStatisticsTest, BinsTakeTheirLowerBound) {
     double value;
     int expected;
   };
-  for (const Case& c : std::initializer_list<Case>{
-           {90, -1}, {89.9, 0}, {80, 0}, {79.9, 1}, {10, 7}, {9.9, 8}, {0, 8}}) {
+  for (const Case& c : std::initializer_list<Case>{{90, -1},
+                                                   {89.9, 0},
+                                                   {80, 0},
+                                                   {79.9, 1},
+                                                   {10, 7},
+                                                   {9.9, 8},
+                                                   {0, 8},
+                                                   // Judged as shown: 187.2 V and 166.4 V of 208 V,
+                                                   // in single precision, are 90.0 % and 80.0 %.
+                                                   {double(187.2F) / 208 * 100, -1},
+                                                   {double(166.4F) / 208 * 100, 0}}) {
     EXPECT_EQ(residual_row(c.value), c.expected) << c.value;
   }
   for (const Case& c : std::initializer_list<Case>{{0.009, -1},

@@ -164,7 +164,7 @@ TEST_F(PrintOutputTest, WithoutTheDriverThePromptRunsButNothingIsCalledOrWritten
   key(platform::keys::kEnter);
   print_screen(screen_, output_);
   EXPECT_TRUE(t_.input->empty());
-  std::ofstream(dir_ / "433QVR.PRN") << "EPSON.PDF\r\n";
+  std::ofstream(dir_ / "433QVR.PRN", std::ios::binary) << "EPSON.PDF\r\n";
   load_printer_setup(output_);
   save_printer_setup(output_, "HPLJ.PDF");
   EXPECT_TRUE(calls_.empty());
@@ -185,7 +185,8 @@ TEST_F(PrintOutputTest, PrinterSetupFileIsWrittenAndLoaded) {
                 {0x0700, 0, "HPLJ.PDF"}, {0x0700, 0, "EPSON.PDF"}, {0x0700, 0, "EPSON.PDF"}}));
   // The whole first line goes to the driver, as it stands.
   calls_.clear();
-  std::ofstream(dir_ / "433QVR.PRN", std::ios::trunc) << "EPSON.PDF, second field\nOTHER\n";
+  std::ofstream(dir_ / "433QVR.PRN", std::ios::binary | std::ios::trunc)
+      << "EPSON.PDF, second field\nOTHER\n";
   load_printer_setup(output_);
   EXPECT_EQ(calls_, (std::vector<DriverRequest>{{0x0700, 0, "EPSON.PDF, second field"}}));
 }

@@ -38,16 +38,16 @@ int topic_of(const fs::path& path) {
 int check(const fs::path& path) {
   std::string text;
   if (!read_file(path, text)) {
-    std::fprintf(stderr, "mkhelp: cannot read %s\n", path.c_str());
+    std::fprintf(stderr, "mkhelp: cannot read %s\n", path.string().c_str());
     return 1;
   }
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
   const qvr::Status status = qvr::shell::check_help_image(qvr::ByteView(bytes));
   if (!status) {
-    std::fprintf(stderr, "mkhelp: %s: %s\n", path.c_str(), status.error().c_str());
+    std::fprintf(stderr, "mkhelp: %s: %s\n", path.string().c_str(), status.error().c_str());
     return 1;
   }
-  std::printf("%s: %zu bytes, layout correct\n", path.c_str(), bytes.size());
+  std::printf("%s: %zu bytes, layout correct\n", path.string().c_str(), bytes.size());
   return 0;
 }
 
@@ -59,7 +59,7 @@ int build(const fs::path& source_directory, const fs::path& output) {
       sources.push_back(entry.path());
   }
   if (ec) {
-    std::fprintf(stderr, "mkhelp: cannot list %s: %s\n", source_directory.c_str(),
+    std::fprintf(stderr, "mkhelp: cannot list %s: %s\n", source_directory.string().c_str(),
                  ec.message().c_str());
     return 1;
   }
@@ -67,17 +67,18 @@ int build(const fs::path& source_directory, const fs::path& output) {
   for (const fs::path& source : sources) {
     const int topic = topic_of(source);
     if (topic == 0) {
-      std::fprintf(stderr, "mkhelp: %s: page sources are named NN_name.txt\n", source.c_str());
+      std::fprintf(stderr, "mkhelp: %s: page sources are named NN_name.txt\n",
+                   source.string().c_str());
       return 1;
     }
     std::string text;
     if (!read_file(source, text)) {
-      std::fprintf(stderr, "mkhelp: cannot read %s\n", source.c_str());
+      std::fprintf(stderr, "mkhelp: cannot read %s\n", source.string().c_str());
       return 1;
     }
     auto page = qvr::shell::parse_help_source(topic, text);
     if (!page) {
-      std::fprintf(stderr, "mkhelp: %s: %s\n", source.c_str(), page.error().c_str());
+      std::fprintf(stderr, "mkhelp: %s: %s\n", source.string().c_str(), page.error().c_str());
       return 1;
     }
     pages.push_back(std::move(page).value());
@@ -95,14 +96,15 @@ int build(const fs::path& source_directory, const fs::path& output) {
               static_cast<std::streamsize>(image->size()));
     out.close();
     if (!out) {
-      std::fprintf(stderr, "mkhelp: cannot write %s\n", temporary.c_str());
+      std::fprintf(stderr, "mkhelp: cannot write %s\n", temporary.string().c_str());
       fs::remove(temporary, ec);
       return 1;
     }
   }
   fs::rename(temporary, output, ec);
   if (ec) {
-    std::fprintf(stderr, "mkhelp: cannot write %s: %s\n", output.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "mkhelp: cannot write %s: %s\n", output.string().c_str(),
+                 ec.message().c_str());
     fs::remove(temporary, ec);
     return 1;
   }

@@ -29,6 +29,12 @@ int failure(CommandContext& context, const std::string& message) {
   return 1;
 }
 
+// A value the command line cannot give: what is wrong with it, then the usage.
+int bad_command_line(std::string_view name, const std::string& message, CommandContext& context) {
+  context.err << "qvrtool: " << message << "\n";
+  return usage(name, context);
+}
+
 fs::path resolved(const std::string& name, const CommandContext& context) {
   const fs::path path(name);
   return path.is_absolute() ? path : context.program_directory / path;
@@ -73,7 +79,7 @@ int disturbances_command(std::span<const std::string> args, CommandContext& cont
   if (!parse_site_arguments(args, {"--csv"}, a) || a.positional.size() != 1) {
     return usage("disturbances", context);
   }
-  if (!a.bad_nominal.empty()) return failure(context, a.bad_nominal);
+  if (!a.bad_nominal.empty()) return bad_command_line("disturbances", a.bad_nominal, context);
   const auto location = exports::open_location(context.program_directory, a.positional[0]);
   if (!location.ok()) return failure(context, location.error());
   const exports::DisturbanceList list = exports::location_disturbances(*location, a.nominal);
@@ -104,7 +110,7 @@ int report_command(std::span<const std::string> args, CommandContext& context) {
   if (!parse_site_arguments(args, {}, a) || a.positional.size() != 2) {
     return usage("report", context);
   }
-  if (!a.bad_nominal.empty()) return failure(context, a.bad_nominal);
+  if (!a.bad_nominal.empty()) return bad_command_line("report", a.bad_nominal, context);
   const auto location = exports::open_location(context.program_directory, a.positional[0]);
   if (!location.ok()) return failure(context, location.error());
   const fs::path target = resolved(a.positional[1], context);
@@ -112,6 +118,12 @@ int report_command(std::span<const std::string> args, CommandContext& context) {
   if (!written.ok()) return failure(context, written.error());
   context.out << (target / "index.html").string() << ": " << written->disturbances
               << " disturbances, " << written->pictures << " pictures\n";
+  if (const std::vector<int>& undrawn = written->undrawn_events; !undrawn.empty()) {
+    context.err << "qvrtool: warning: " << undrawn.size() << " waveform event"
+                << (undrawn.size() == 1 ? "" : "s") << " (event " << undrawn.front()
+                << (undrawn.size() == 1 ? "" : " first")
+                << ") left without a picture: " << written->undrawn_reason << "\n";
+  }
   return 0;
 }
 

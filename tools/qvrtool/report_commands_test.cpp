@@ -9,6 +9,7 @@
 #include "main/database/file_store.h"
 #include "main/export/export_location.h"
 #include "main/export/report.h"
+#include "main/export/report_directory.h"
 #include "testkit/scenarios/scenario_locations.h"
 #include "tools/qvrtool/report_test_support.h"
 
@@ -88,8 +89,6 @@ TEST_F(ReportCommandsTest, BadInputIsOneLineAndLeavesNothing) {
   const Case cases[] = {
       {{"disturbances", "0002", "--csv", "x.csv"}, 1, "no location with site ID 0002"},
       {{"disturbances", "12345"}, 1, "is not a site ID"},
-      {{"disturbances", "0001", "--nominal", "-5", "--csv", "x.csv"}, 1, "--nominal needs"},
-      {{"report", "0001", "out", "--nominal", "abc"}, 1, "--nominal needs"},
       {{"report", "0009", "out"}, 1, "no location with site ID 0009"},
       {{"disturbances"}, 2, "usage: qvrtool disturbances SITE"},
       {{"disturbances", "0001", "--colour"}, 2, "usage: qvrtool disturbances"},
@@ -101,6 +100,21 @@ TEST_F(ReportCommandsTest, BadInputIsOneLineAndLeavesNothing) {
     const std::string err = err_.str();
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+  // A --nominal value that is no positive number is a wrong command line: what is wrong with
+  // it, then the usage.
+  for (const char* value : {"0", "-5", "230X", "nan", "abc"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"disturbances", "0001", "--nominal", value, "--csv", "x.csv"},
+          std::vector<std::string>{"report", "0001", "out", "--nominal", value}}) {
+      SCOPED_TRACE(args[0] + " --nominal " + value);
+      EXPECT_EQ(run_tool(args), 2);
+      const std::string err = err_.str();
+      EXPECT_TRUE(err.starts_with("qvrtool: --nominal needs a positive number")) << err;
+      EXPECT_NE(err.find("not \"" + std::string(value) + "\"\nusage: qvrtool " + args[0] + " SITE"),
+                std::string::npos)
+          << err;
+    }
   }
   EXPECT_FALSE(fs::exists(root_ / "x.csv"));
   EXPECT_FALSE(fs::exists(root_ / "out"));
@@ -117,6 +131,27 @@ TEST_F(ReportCommandsTest, BadInputIsOneLineAndLeavesNothing) {
   for (const auto& entry : fs::directory_iterator(root_)) {
     EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
   }
+}
+
+// An event whose samples lie outside the graph file gets no picture (the display would draw
+// them as a flat line): the page and one line on stderr say why; the rest of the report is
+// made from the index file.
+TEST_F(ReportCommandsTest, DamagedSamplesAreLeftOutAndSaidSo) {
+  ASSERT_TRUE(database::write_file_atomic(root_ / "433DAT" / "GRAF0001.DTA", {}));
+  ASSERT_EQ(run_tool({"report", "0001", "out"}), 0) << err_.str();
+  const std::string err = err_.str();
+  EXPECT_TRUE(err.starts_with("qvrtool: warning: ")) << err;
+  EXPECT_NE(err.find("left without a picture: GRAF0001.DTA is damaged: the samples of event 5 "),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  const std::string page = read_text(root_ / "out" / "index.html");
+  EXPECT_NE(page.find(": no picture: GRAF0001.DTA is damaged: the samples of event 5 "),
+            std::string::npos);
+  EXPECT_EQ(page.find("event-00005.png"), std::string::npos);
+  EXPECT_FALSE(fs::exists(root_ / "out" / "pictures" / "event-00005.png"));
+  EXPECT_EQ(testing::parse_csv(read_text(root_ / "out" / "disturbances.csv")).size(),
+            std::size(kPlaced) + 1);
 }
 
 TEST_F(ReportCommandsTest, ReportDirectoryIsReplacedWholeOrNotAtAll) {
@@ -163,12 +198,42 @@ TEST_F(ReportCommandsTest, ReportDirectoryIsReplacedWholeOrNotAtAll) {
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root_)) ++entries;
   EXPECT_EQ(entries, 4u);  // 433DAT, received.bin, list.csv, site-report
 
-  // A directory that holds something else is never replaced.
+  // A directory that holds anything a report does not write is never replaced: neither a
+  // report the user added files to, nor a directory whose page merely carries the mark.
   fs::create_directories(root_ / "documents");
   std::ofstream(root_ / "documents" / "letter.txt") << "keep me";
-  EXPECT_EQ(run_tool({"report", "0001", "documents"}), 1);
-  EXPECT_NE(err_.str().find("not a report"), std::string::npos) << err_.str();
-  EXPECT_EQ(read_text(root_ / "documents" / "letter.txt"), "keep me");
+  fs::create_directories(root_ / "thesis" / "433DAT");
+  std::ofstream(root_ / "thesis" / "index.html") << exports::kReportMarkText;
+  std::ofstream(root_ / "thesis" / "thesis.docx") << "keep me";
+  std::ofstream(root_ / "thesis" / "433DAT" / "INDX0001.DTA") << "keep me";
+  struct Refused {
+    const char* directory;
+    const char* user_file;  // below the directory
+    const char* named;      // the entry the message names
+  };
+  for (const Refused& c : {Refused{"site-report", "notes.txt", "notes.txt"},
+                           Refused{"site-report", "pictures/mine/keep.txt", "pictures/mine"},
+                           Refused{"site-report", "pictures/event-5.png", "pictures/event-5.png"},
+                           Refused{"documents", "letter.txt", "letter.txt"},
+                           Refused{"thesis", "thesis.docx", "433DAT"}}) {
+    SCOPED_TRACE(c.user_file);
+    const fs::path user_file = root_ / c.directory / c.user_file;
+    fs::create_directories(user_file.parent_path());
+    if (!fs::exists(user_file)) std::ofstream(user_file) << "keep me";
+    const std::string page = read_text(root_ / c.directory / "index.html");
+    EXPECT_EQ(run_tool({"report", "0001", c.directory}), 1);
+    const std::string err = err_.str();
+    EXPECT_NE(err.find("is not a report: it holds " + std::string(c.named) + ","),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(read_text(user_file), "keep me");
+    EXPECT_EQ(read_text(root_ / c.directory / "index.html"), page);
+    if (std::string(c.directory) == "site-report") fs::remove_all(root_ / "site-report" / c.named);
+  }
+  EXPECT_EQ(read_text(root_ / "thesis" / "433DAT" / "INDX0001.DTA"), "keep me");
+  // Without the user's files the report is replaced again.
+  EXPECT_EQ(run_tool({"report", "0001", "site-report"}), 0) << err_.str();
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ std::vector<std::uint8_t> IndexFile::encode() const {
 
 Result<IndexFile> decode_index_file(ByteView file) {
   if (!file.has(0, kIndexRecordSize)) {
-    return make_error("The event index file is shorter than its header record.");
+    return make_error("it is shorter than its header record");
   }
   IndexFile index;
   index.header = IndexHeader::decode(file.sub(0, kIndexRecordSize));
@@ -138,8 +138,7 @@ Result<IndexFile> decode_index_file(ByteView file) {
   const std::size_t records_in_file = file.size() / kIndexRecordSize;
   if (!std::isfinite(count) || count < 1.0f || count != std::floor(count) ||
       count > static_cast<float>(records_in_file)) {
-    return make_error(
-        "The event index file is damaged: its record count does not match its length.");
+    return make_error("its record count does not match its length");
   }
   const auto record_count = static_cast<std::size_t>(count);
   index.records.reserve(record_count - 1);

@@ -81,7 +81,9 @@ struct IndexFile {
 
 // Reads an index file image. The header's record count is checked against the file's
 // length: a count that is not a whole number of at least 1, or more records than the file
-// holds, is an error (readers never trust a count past the end of the file).
+// holds, is an error (readers never trust a count past the end of the file). The error says
+// what is wrong with the file ("its record count does not match its length"); the caller
+// names the file.
 Result<IndexFile> decode_index_file(ByteView file);
 
 }  // namespace qvr::database

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "main/display/harmonic_window.h"
+#include "main/export/event_table.h"
 #include "main/export/event_time.h"
 #include "main/plots/plot_record.h"
 
@@ -11,21 +12,18 @@ namespace qvr::exports {
 
 namespace {
 
-std::string kind_name(int kind) {
-  switch (kind) {
-    case plots::kFrequencyKind:
-      return "frequency";
-    case plots::kSensorKind:
-      return "sensor";
-    case plots::kRmsKind:
-      return "RMS";
-    case plots::kPowerOnKind:
-      return "power on";
-    case plots::kPowerOffKind:
-      return "power off";
-    default:
-      return "kind " + std::to_string(kind);
-  }
+constexpr std::size_t kExtremeBlockSize = 20;
+
+// Types 17 to 20 (the limit crossings and returns) draw the extreme block's previous value as
+// value C when the block lies in the graph file.
+bool carries_previous_value(const database::IndexRecord& r, ByteView graph) {
+  return r.type >= 17 && r.type <= 20 && r.data_offset >= 1 &&
+         graph.has(static_cast<std::size_t>(r.data_offset - 1), kExtremeBlockSize);
+}
+
+// A "from" or "to" value of a frequency or sensor record; -1 means none (an initial event).
+std::string optional_value(float index_value, float drawn) {
+  return index_value == -1.0f ? "" : number_text(drawn);
 }
 
 }  // namespace
@@ -70,8 +68,8 @@ Table trend_table(const ExportLocation& location, plots::PlotChoice choice) {
   const bool frequency = choice == plots::PlotChoice::Frequency;
   std::vector<std::string> header{"event", "time", "kind"};
   if (rms) {
-    for (const char* h : {"channel", "units", "rms_max", "rms_min", "rms_value", "high_limit",
-                          "low_limit", "impulse_peak_pos", "impulse_peak_neg"}) {
+    for (const char* h : {"channel", "units", "rms_max", "rms_min", "rms_value", "previous_value",
+                          "high_limit", "low_limit", "impulse_peak_pos", "impulse_peak_neg"}) {
       header.push_back(h);
     }
   } else if (frequency) {
@@ -93,24 +91,31 @@ Table trend_table(const ExportLocation& location, plots::PlotChoice choice) {
     const plots::PlotRecord p = builder.build(*index_record);
     const bool power = p.kind == plots::kPowerOnKind || p.kind == plots::kPowerOffKind;
     if (p.kind != kind && !(power && !frequency)) continue;
+    const database::IndexRecord& r = *index_record;
     std::vector<std::string> row{std::to_string(p.event_number), iso_moment(p.date, p.time),
-                                 kind_name(p.kind)};
+                                 event_type_name(r)};
     if (power) {
       table.add_row(std::move(row));
       continue;
     }
     if (rms) {
       const char letter = p.units_letter();
-      row.insert(row.end(), {std::string(1, static_cast<char>(p.channel)),
-                             letter == 'V' || letter == 'A' ? std::string(1, letter) : "",
-                             number_text(p.value_a), number_text(p.value_b), number_text(p.value_c),
-                             number_text(p.high_limit), number_text(p.low_limit),
-                             number_text(p.impulse_positive()), number_text(p.impulse_negative())});
+      const bool previous = carries_previous_value(r, ByteView(location.graph));
+      const bool waveform = r.type == database::kTypeWaveform;
+      row.insert(
+          row.end(),
+          {std::string(1, static_cast<char>(p.channel)),
+           letter == 'V' || letter == 'A' ? std::string(1, letter) : "", number_text(p.value_a),
+           number_text(p.value_b), previous ? "" : number_text(p.value_c),
+           previous ? number_text(p.value_c) : "", number_text(p.high_limit),
+           number_text(p.low_limit), waveform ? number_text(p.impulse_positive()) : "",
+           waveform ? number_text(p.impulse_negative()) : ""});
     } else if (frequency) {
-      row.insert(row.end(), {number_text(p.value_a), number_text(p.value_b)});
+      row.insert(row.end(),
+                 {optional_value(r.value1, p.value_a), optional_value(r.value2, p.value_b)});
     } else {
       row.insert(row.end(), {std::string(1, static_cast<char>(p.channel)), trimmed(p.units_text()),
-                             number_text(p.value_a), number_text(p.value_b)});
+                             optional_value(r.value1, p.value_a), number_text(p.value_b)});
     }
     table.add_row(std::move(row));
   }

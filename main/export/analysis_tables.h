@@ -26,7 +26,11 @@ Table harmonic_table(const ChannelSamples& channel, const ChannelAnalysis& resul
 
 // The plot records a Summaries item draws, built from every index record as the plot data
 // load builds them: the records of the item's kind (every channel or sensor) and, for the
-// RMS/Impulse and Sensor Plots, the power on and off records that break their lines.
+// RMS/Impulse and Sensor Plots, the power on and off records that break their lines. Each row
+// names its record's type as the event list does. A value the record does not carry is an
+// empty cell: the "from" (or "to") of an initial event, where the plot draws its 45 Hz clamp or
+// -1; the RMS value of a limit event (types 17 to 20), whose value C is the previous value of
+// its extreme block ("previous_value"); the impulse peaks of a record without samples.
 Table trend_table(const ExportLocation& location, plots::PlotChoice choice);
 
 }  // namespace qvr::exports

@@ -46,12 +46,33 @@ std::string event_type_name(const IndexRecord& record) {
 }
 
 Table event_table(const ExportLocation& location) {
-  Table table({"event", "time", "type", "channel", "units", "from", "to", "rms_max", "rms_min",
-               "rms_value", "previous_rms", "impulse_peak_pos", "impulse_peak_neg",
-               "impulse_phase_deg", "high_limit", "low_limit", "sensitivity", "duration_s",
-               "site"});
-  for (const display::FoundRecord& found : shown_records(location)) {
-    const IndexRecord& r = found.record;
+  Table table({"event",
+               "time",
+               "type",
+               "channel",
+               "units",
+               "from",
+               "to",
+               "rms_max",
+               "rms_min",
+               "rms_value",
+               "previous_rms",
+               "impulse_peak_pos",
+               "impulse_peak_neg",
+               "impulse_phase_deg",
+               "high_limit",
+               "low_limit",
+               "sensitivity",
+               "duration_s",
+               "site",
+               "display"});
+  // Every record, those the event display steps over too: they hold the readings of the
+  // other channels at a limit event and the periodic readings the trend plot draws.
+  const int count = location.index.record_count();
+  for (int n = display::kFirstEventRecord; n <= count; ++n) {
+    const auto record = location.index.record(n);
+    if (!record) continue;
+    const IndexRecord& r = *record;
     std::vector<std::string> row(table.header().size());
     row[0] = std::to_string(r.event_number);
     row[1] = iso_moment(r.date, r.time);
@@ -86,6 +107,7 @@ Table event_table(const ExportLocation& location) {
       row[16] = number_text(r.sensitivity);
     }
     row[18] = trimmed(r.site_text);
+    row[19] = shown_on_display(r) ? "shown" : "hidden";
     table.add_row(std::move(row));
   }
   return table;

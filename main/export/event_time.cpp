@@ -41,10 +41,20 @@ std::string iso_moment(std::int32_t program_day, std::int32_t hundredths) {
   return text;
 }
 
-std::string record_moment(std::int32_t program_day, std::int32_t hundredths) {
-  const std::string iso = iso_moment(program_day, hundredths);  // yyyy-mm-ddThh:mm:ss.hh
-  return iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4) + "," + iso.substr(11) +
-         "0000";
+std::string record_moment(std::int32_t program_day, std::int32_t hundredths,
+                          std::int64_t microseconds_after) {
+  constexpr std::int64_t kMicrosecondsPerDay = 86'400'000'000;
+  std::int64_t day = program_day;
+  std::int64_t us = static_cast<std::int64_t>(hundredths) * 10'000 + microseconds_after;
+  day += us >= 0 ? us / kMicrosecondsPerDay : (us - kMicrosecondsPerDay + 1) / kMicrosecondsPerDay;
+  us -= (day - program_day) * kMicrosecondsPerDay;
+  const CalendarDate date = calendar_date(static_cast<std::int32_t>(day));
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d,%02d:%02d:%02d.%06d", date.day, date.month,
+                date.year, static_cast<int>(us / 3'600'000'000),
+                static_cast<int>(us / 60'000'000 % 60), static_cast<int>(us / 1'000'000 % 60),
+                static_cast<int>(us % 1'000'000));
+  return text;
 }
 
 }  // namespace qvr::exports

@@ -77,14 +77,16 @@ Result<ExportLocation> open_location(const fs::path& program_directory, std::str
   return out;
 }
 
+bool shown_on_display(const IndexRecord& record) {
+  return !display::is_hidden_type(record.type) && record.last_sample_index >= 0;
+}
+
 std::vector<FoundRecord> shown_records(const ExportLocation& location) {
   std::vector<FoundRecord> out;
   const int count = location.index.record_count();
   for (int n = display::kFirstEventRecord; n <= count; ++n) {
     const auto record = location.index.record(n);
-    if (!record || display::is_hidden_type(record->type) || record->last_sample_index < 0) {
-      continue;
-    }
+    if (!record || !shown_on_display(*record)) continue;
     out.push_back(FoundRecord{record->type, n, *record});
   }
   return out;
@@ -115,6 +117,26 @@ std::string ChannelSamples::units() const {
   return "";
 }
 
+Status check_waveform_samples(const ExportLocation& location, int event_number) {
+  auto records = event_records(location, event_number);
+  if (!records) return make_error(records.error());
+  if (records->front().result != database::kTypeWaveform) return {};
+  const auto graph_size = static_cast<std::int64_t>(location.graph.size());
+  for (const FoundRecord& r : *records) {
+    const auto n = static_cast<std::int64_t>(display::sample_count(r.record));
+    // The display shows zero words for what lies outside the file; an export would pass them
+    // off as measured values, so a record pointing outside the file is refused.
+    const std::int64_t first = static_cast<std::int64_t>(r.record.data_offset) - 1;
+    if (n == 0 || first < 0 || first + 2 * n > graph_size) {
+      return make_error(location.graph_file_name() + " is damaged: the samples of event " +
+                        std::to_string(event_number) + " channel " +
+                        std::string(1, static_cast<char>(r.record.channel)) +
+                        " lie outside the file");
+    }
+  }
+  return {};
+}
+
 Result<std::vector<ChannelSamples>> waveform_channels(const ExportLocation& location,
                                                       int event_number) {
   auto records = event_records(location, event_number);
@@ -122,20 +144,14 @@ Result<std::vector<ChannelSamples>> waveform_channels(const ExportLocation& loca
   if (records->front().result != database::kTypeWaveform) {
     return make_error("event " + std::to_string(event_number) + " has no waveform samples");
   }
+  if (Status inside = check_waveform_samples(location, event_number); !inside) {
+    return make_error(inside.error());
+  }
   std::vector<ChannelSamples> out;
   const ByteView graph(location.graph);
   for (const FoundRecord& r : *records) {
     const std::size_t n = static_cast<std::size_t>(display::sample_count(r.record));
-    // The display shows zero words for what lies outside the file; an export would pass them
-    // off as measured values, so a record pointing outside the file is refused.
-    const std::int64_t first = static_cast<std::int64_t>(r.record.data_offset) - 1;
-    if (n == 0 || first < 0 ||
-        first + 2 * static_cast<std::int64_t>(n) > static_cast<std::int64_t>(graph.size())) {
-      return make_error(location.graph_file_name() + " is damaged: the samples of event " +
-                        std::to_string(event_number) + " channel " +
-                        std::string(1, static_cast<char>(r.record.channel)) +
-                        " lie outside the file");
-    }
+    const auto first = static_cast<std::size_t>(r.record.data_offset - 1);
     auto data = display::load_waveform_samples(graph, r.record);
     if (!data) return make_error("not enough memory for the samples");
     ChannelSamples channel;
@@ -144,8 +160,7 @@ Result<std::vector<ChannelSamples>> waveform_channels(const ExportLocation& loca
     channel.data = std::move(*data);
     channel.fast.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-      channel.fast[i] =
-          display::is_fast_sample(graph.le16(static_cast<std::size_t>(first) + 2 * i));
+      channel.fast[i] = display::is_fast_sample(graph.le16(first + 2 * i));
     }
     out.push_back(std::move(channel));
   }

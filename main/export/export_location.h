@@ -45,6 +45,10 @@ std::optional<std::string> normalised_site_id(std::string_view text);
 Result<ExportLocation> open_location(const std::filesystem::path& program_directory,
                                      std::string_view site_id);
 
+// False for a record the event display steps over: a hidden type (16, 23, 25: a channel
+// without a transition, PSEUDOPRIME and PSEUDO readings) or a negative sample count.
+bool shown_on_display(const database::IndexRecord& record);
+
 // Every shown record of the location in file order (hidden types passed over, as the event
 // display passes over them), with its record number.
 std::vector<display::FoundRecord> shown_records(const ExportLocation& location);
@@ -74,6 +78,12 @@ struct ChannelSamples {
   // "V" or "A"; empty for a channel without units.
   std::string units() const;
 };
+
+// Fails, naming the event and channel, when a channel record of waveform event
+// `event_number` points at samples outside the graph file (or the event is not in the
+// location); an event without waveform samples passes. Every export of an event's samples or
+// screens checks this first.
+Status check_waveform_samples(const ExportLocation& location, int event_number);
 
 // The waveform channels of an event (every channel record, as the overlaid view gathers them).
 // Fails when the event is not in the location, has no waveform samples, or its samples lie

@@ -9,7 +9,22 @@ namespace qvr::exports {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// An export writes only where the user asked: into a directory that exists.
+Status directory_exists(const fs::path& target) {
+  std::error_code error;
+  const fs::path parent = target.parent_path();
+  if (!parent.empty() && !fs::is_directory(parent, error)) {
+    return make_error("cannot write " + target.string() + ": no such directory");
+  }
+  return {};
+}
+
+}  // namespace
+
 Status write_output(const fs::path& target, std::span<const std::uint8_t> bytes) {
+  if (Status there = directory_exists(target); !there) return there;
   if (Status written = database::write_file_atomic(target, bytes); !written) {
     return make_error("cannot write " + target.string() + ": " + written.error());
   }
@@ -23,6 +38,7 @@ Status write_output(const fs::path& target, std::string_view text) {
 
 Status write_png_output(const fs::path& target, std::span<const std::uint32_t> rgb, int width,
                         int height) {
+  if (Status there = directory_exists(target); !there) return there;
   fs::path part = target;
   part += ".part" + std::to_string(::getpid());
   if (Status written = platform::write_png(part.string(), rgb, width, height); !written) {

@@ -1,6 +1,6 @@
 // Writing an export: the whole output goes to a new file beside the target and is renamed
 // over it once complete, so that a failed export never leaves a partial file where the user
-// asked for one.
+// asked for one. The target's directory must exist: a missing one is an error, never created.
 #pragma once
 
 #include <cstdint>

@@ -28,6 +28,9 @@ Result<std::vector<std::uint32_t>> render_screen(const ExportLocation& location,
   if (request.screen != RenderedScreen::Waveform && !waveform) {
     return make_error("event " + std::to_string(request.event_number) + " has no waveform samples");
   }
+  if (Status inside = check_waveform_samples(location, request.event_number); !inside) {
+    return make_error(inside.error());
+  }
   if (request.channel) {
     bool present = false;
     for (const display::FoundRecord& r : *records) present |= r.record.channel == *request.channel;

@@ -27,8 +27,9 @@ struct RenderRequest {
 };
 
 // The screen as 640 x 350 pixels (0x00RRGGBB, row after row). Fails when the event is not in
-// the location, the channel is not one of its records, or a harmonic screen is asked of an
-// event without waveform samples.
+// the location, its samples lie outside the graph file (check_waveform_samples), the channel
+// is not one of its records, or a harmonic screen is asked of an event without waveform
+// samples.
 Result<std::vector<std::uint32_t>> render_screen(const ExportLocation& location,
                                                  const RenderRequest& request);
 

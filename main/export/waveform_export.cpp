@@ -95,9 +95,15 @@ WaveformRecords waveform_records(const ExportLocation& location,
     impulses.channels.push_back(
         analog_channel(c, static_cast<double>(c.record.waveform_scale) * c.data.fast_multiplier));
   }
+  // The record starts at its first sample: line 7 is that moment (to the microsecond) and the
+  // time stamps count ticks from it; the trigger stays the event's moment.
+  const std::int32_t first_tick = off_grid.begin()->first;
+  impulses.first_sample_time =
+      record_moment(channels.front().record.date, channels.front().record.time,
+                    std::llround(static_cast<double>(first_tick) * 1e6 / kTicksPerSecond));
   for (auto& [tick, values] : off_grid) {
     values.resize(channels.size(), kMissingValue);
-    impulses.samples.push_back({static_cast<std::uint32_t>(tick), std::move(values)});
+    impulses.samples.push_back({static_cast<std::uint32_t>(tick - first_tick), std::move(values)});
   }
   out.impulses = std::move(impulses);
   return out;

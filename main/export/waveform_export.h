@@ -24,7 +24,9 @@ struct WaveformRecords {
   ComtradeRecord points;
   // The samples off the grid: the impulse (fast) samples and the point that repeats the last
   // of them, with a = waveform scale x the channel's fast multiplier, so that a x sample is the
-  // value the display plots. None when the event has none.
+  // value the display plots. Its first-sample time is the moment of the first of them (the
+  // event's moment + its tick, to the microsecond) and its time stamps count ticks from that
+  // sample; its trigger time is the event's moment. None when the event has none.
   std::optional<ComtradeRecord> impulses;
 };
 

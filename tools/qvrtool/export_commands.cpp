@@ -114,9 +114,15 @@ int comtrade_command(std::span<const std::string> args, CommandContext& context)
   const exports::WaveformRecords records = exports::waveform_records(
       *location, *channels,
       rev2013 ? exports::ComtradeRevision::Rev2013 : exports::ComtradeRevision::Rev1999);
-  const fs::path directory = resolve(context, a.positional[2]);
+  fs::path directory = resolve(context, a.positional[2]);
+  if (!directory.has_filename()) directory = directory.parent_path();  // "out/"
+  // OUTDIR itself may be new, but not the directory it goes in.
   std::error_code error;
-  fs::create_directories(directory, error);
+  const fs::path parent = directory.parent_path();
+  if (!parent.empty() && !fs::is_directory(parent, error)) {
+    return failure(context, "cannot write " + directory.string() + ": no such directory");
+  }
+  fs::create_directory(directory, error);
   if (!fs::is_directory(directory, error)) {
     return failure(context, directory.string() + " is not a directory");
   }

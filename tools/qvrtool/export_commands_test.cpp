@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "common/day_number.h"
@@ -327,6 +329,17 @@ std::pair<std::string, std::string> record_moment(const IndexRecord& r) {
   return {date, time_text_seconds(r.time) + fraction};
 }
 
+// The tick of the earliest sample off the 256-tick grid: where the impulse record starts.
+std::int64_t first_impulse_tick(const std::vector<Displayed>& channels) {
+  std::int64_t first = std::numeric_limits<std::int64_t>::max();
+  for (const Displayed& d : channels) {
+    for (std::int32_t t : d.samples.ticks) {
+      if (t % 256 != 0) first = std::min<std::int64_t>(first, t);
+    }
+  }
+  return first;
+}
+
 void expect_configuration(const Configuration& c, const std::vector<Displayed>& channels,
                           int revision, int frequency_tenths, bool impulses) {
   const IndexRecord& first = channels.front().record;
@@ -362,8 +375,27 @@ void expect_configuration(const Configuration& c, const std::vector<Displayed>& 
     EXPECT_EQ(c.timemult, 1.0);
   }
   const auto [date, time] = record_moment(first);
-  EXPECT_EQ(c.first_date, date);
-  EXPECT_EQ(c.first_time, time);
+  if (impulses) {
+    // The record starts at its first impulse sample: the event's moment + that tick.
+    const std::int64_t tick = first_impulse_tick(channels);
+    const bool next_day =
+        first.time * 10'000.0 + static_cast<double>(tick) / kTicksPerMicrosecond >= 86'400e6;
+    IndexRecord day = first;
+    day.date += next_day ? 1 : 0;
+    EXPECT_EQ(c.first_date, record_moment(day).first);
+    auto microseconds = [](const std::string& t) {
+      return ((std::stoll(t.substr(0, 2)) * 60 + std::stoll(t.substr(3, 2))) * 60 +
+              std::stoll(t.substr(6, 2))) *
+                 1'000'000 +
+             std::stoll(t.substr(9, 6));
+    };
+    const double after = static_cast<double>(microseconds(c.first_time) - microseconds(time) +
+                                             (next_day ? 86'400'000'000 : 0));
+    EXPECT_NEAR(after, static_cast<double>(tick) / kTicksPerMicrosecond, 0.5) << c.first_time;
+  } else {
+    EXPECT_EQ(c.first_date, date);
+    EXPECT_EQ(c.first_time, time);
+  }
   EXPECT_EQ(c.trigger_date + c.trigger_time, date + time);
   EXPECT_EQ(c.file_type, revision == 2013 ? "FLOAT32" : "BINARY");
   const std::vector<std::string> extra =
@@ -381,6 +413,8 @@ void expect_samples(const WaveformFile& points, const WaveformFile* impulses,
                 0.5);
   }
   if (impulses) {
+    ASSERT_FALSE(impulses->dat.timestamp.empty());
+    EXPECT_EQ(impulses->dat.timestamp.front(), 0u);
     for (std::size_t n = 0; n < impulses->dat.number.size(); ++n) {
       ASSERT_EQ(impulses->dat.number[n], n + 1);
       if (n > 0) {
@@ -399,6 +433,7 @@ void expect_samples(const WaveformFile& points, const WaveformFile* impulses,
         const double v = impulses->dat.value[n][k];
         if (std::isnan(v)) continue;
         const double tick =
+            static_cast<double>(first_impulse_tick(channels)) +
             impulses->dat.timestamp[n] * impulses->cfg.timemult * kTicksPerMicrosecond;
         const auto at = std::llround(tick);
         EXPECT_NEAR(tick, static_cast<double>(at), 1e-6);
@@ -514,7 +549,15 @@ TEST(ExportCommands, BadInputGivesOneLineExitOneAndNoFile) {
       {"event not in the location", {"samples", "0001", "999", "out/s.csv"}, "event 999 is not in"},
       {"event without waveform", {"comtrade", "0001", "4", "out"}, "event 4 has no waveform"},
       {"render of an unknown event", {"render", "0001", "999", "out/r.png"}, "event 999"},
-      {"a file that cannot be written", {"samples", "0001", "7", "out/no/s.csv"}, "cannot write"},
+      {"a file in a missing directory",
+       {"samples", "0001", "7", "out/no/s.csv"},
+       "/out/no/s.csv: no such directory"},
+      {"a picture in a missing directory",
+       {"render", "0001", "7", "out/no/r.png"},
+       "/out/no/r.png: no such directory"},
+      {"an output directory in a missing one",
+       {"comtrade", "0001", "7", "out/no/dir"},
+       "/out/no/dir: no such directory"},
   };
   fs::create_directories(bed.dir() / "out");
   for (const Case& c : cases) {
@@ -534,7 +577,16 @@ TEST(ExportCommands, BadInputGivesOneLineExitOneAndNoFile) {
   fs::resize_file(graph, static_cast<std::uintmax_t>(channels.back().record.data_offset));
   EXPECT_EQ(bed.tool({"comtrade", "0001", "10", "out"}), 1);
   EXPECT_NE(bed.err().find("GRAF0001.DTA is damaged"), std::string::npos) << bed.err();
-  EXPECT_EQ(bed.tool({"samples", "0001", "10", "out/s.csv"}), 1);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"samples", "0001", "10", "out/s.csv"},
+           {"render", "0001", "10", "out/r.png"},
+           {"render", "0001", "10", "out/r.png", "--screen", "bars"},
+           {"render", "0001", "10", "out/r.png", "--channel", "A"}}) {
+    EXPECT_EQ(bed.tool(args), 1) << args[0];
+    EXPECT_EQ(bed.err(), "qvrtool: GRAF0001.DTA is damaged: the samples of event 10 channel " +
+                             std::string(1, static_cast<char>(channels.back().record.channel)) +
+                             " lie outside the file\n");
+  }
   EXPECT_TRUE(fs::is_empty(bed.dir() / "out"));
   ASSERT_TRUE(database::write_file_atomic(graph, whole_graph));
 
@@ -542,7 +594,8 @@ TEST(ExportCommands, BadInputGivesOneLineExitOneAndNoFile) {
   const fs::path index = bed.paths().index_file("0001");
   fs::resize_file(index, fs::file_size(index) - database::kIndexRecordSize);
   EXPECT_EQ(bed.tool({"events", "0001"}), 1);
-  EXPECT_NE(bed.err().find("INDX0001.DTA is damaged"), std::string::npos) << bed.err();
+  EXPECT_EQ(bed.err(),
+            "qvrtool: INDX0001.DTA is damaged: its record count does not match its length\n");
   EXPECT_EQ(bed.out(), "");
 }
 
@@ -584,17 +637,21 @@ TEST(CsvExport, EventListReadsBackAsTheIndexRecords) {
   };
 
   const display::IndexFileSource index(bed.paths().index_file("0001"));
-  std::vector<IndexRecord> shown;
+  // Every record, those the display steps over marked.
+  std::vector<IndexRecord> records;
   for (int n = display::kFirstEventRecord; n <= index.record_count(); ++n) {
     const auto r = index.record(n);
-    if (r && !display::is_hidden_type(r->type)) shown.push_back(*r);
+    if (r) records.push_back(*r);
   }
-  ASSERT_EQ(rows.size(), shown.size() + 1);
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const IndexRecord& r = shown[i];
+  ASSERT_EQ(rows.size(), records.size() + 1);
+  int hidden = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const IndexRecord& r = records[i];
     const std::vector<std::string>& row = rows[i + 1];
     ASSERT_EQ(row.size(), header.size());
     EXPECT_EQ(row[column("event")], std::to_string(r.event_number));
+    EXPECT_EQ(row[column("display")], display::is_hidden_type(r.type) ? "hidden" : "shown");
+    hidden += display::is_hidden_type(r.type);
     const auto [date, time] = record_moment(r);
     EXPECT_EQ(row[column("time")], date.substr(6, 4) + "-" + date.substr(3, 2) + "-" +
                                        date.substr(0, 2) + "T" + time.substr(0, 11));
@@ -618,6 +675,7 @@ TEST(CsvExport, EventListReadsBackAsTheIndexRecords) {
       }
     }
   }
+  EXPECT_GT(hidden, 0);
 }
 
 TEST(CsvExport, SamplesReadBackAsTheDisplayDecodesThem) {
@@ -695,36 +753,66 @@ TEST(CsvExport, TrendRecordsReadBackAsThePlotDataLoadBuildsThem) {
     plots::PlotLoadIo io{cache, paths, active};
     const plots::LoadResult loaded = plots::load_plot_data(c.choice, io);
     ASSERT_EQ(loaded.outcome, plots::LoadOutcome::Loaded);
-    std::vector<plots::PlotRecord> drawn;
+    const display::IndexFileSource index(bed.paths().index_file("0001"));
+    std::vector<std::pair<plots::PlotRecord, IndexRecord>> drawn;
     for (int i = 0; i < loaded.summary.record_count; ++i) {
       const plots::PlotRecord p = plots::PlotRecord::decode(cache.get(i));
       const bool power = p.kind == plots::kPowerOnKind || p.kind == plots::kPowerOffKind;
       if (p.kind == plots::plot_kind_of(c.choice) ||
           (power && c.choice != plots::PlotChoice::Frequency)) {
-        drawn.push_back(p);
+        const auto r = index.record(display::kFirstEventRecord + i);
+        ASSERT_TRUE(r.has_value());
+        drawn.emplace_back(p, *r);
       }
     }
     cache.close();
     ASSERT_EQ(rows.size(), drawn.size() + 1);
+    // A value the record does not carry is an empty cell, not the plot's stand-in.
+    auto expect_value = [](const std::string& cell, bool carried, float drawn_value) {
+      EXPECT_EQ(cell.empty(), !carried) << cell;
+      if (carried && !cell.empty()) {
+        EXPECT_EQ(as_float(cell), drawn_value);
+      }
+    };
+    std::set<std::string> kinds;
+    int initial = 0, limit = 0;
     for (std::size_t i = 0; i < drawn.size(); ++i) {
-      const plots::PlotRecord& p = drawn[i];
+      const auto& [p, r] = drawn[i];
       const auto& row = rows[i + 1];
       EXPECT_EQ(row[0], std::to_string(p.event_number));
-      if (p.kind == plots::kPowerOnKind || p.kind == plots::kPowerOffKind) continue;
+      kinds.insert(row[2]);
+      if (p.kind == plots::kPowerOnKind || p.kind == plots::kPowerOffKind) {
+        EXPECT_EQ(row[2], std::string(r.value2 == 256 ? "monitoring" : "power") +
+                              (p.kind == plots::kPowerOnKind ? " on" : " off"));
+        continue;
+      }
       if (c.choice == plots::PlotChoice::RmsImpulse) {
+        const bool limit_event = r.type >= 17 && r.type <= 20;
+        const bool waveform = r.type == database::kTypeWaveform;
+        limit += limit_event;
         EXPECT_EQ(row[3], std::string(1, static_cast<char>(p.channel)));
         EXPECT_EQ(as_float(row[5]), p.value_a);
         EXPECT_EQ(as_float(row[6]), p.value_b);
-        EXPECT_EQ(as_float(row[7]), p.value_c);
-        EXPECT_EQ(as_float(row[8]), p.high_limit);
-        EXPECT_EQ(as_float(row[9]), p.low_limit);
-        EXPECT_EQ(as_float(row[10]), p.impulse_positive());
-        EXPECT_EQ(as_float(row[11]), p.impulse_negative());
+        expect_value(row[7], !limit_event, p.value_c);  // rms_value
+        expect_value(row[8], limit_event, p.value_c);   // previous_value
+        EXPECT_EQ(as_float(row[9]), p.high_limit);
+        EXPECT_EQ(as_float(row[10]), p.low_limit);
+        expect_value(row[11], waveform, p.impulse_positive());
+        expect_value(row[12], waveform, p.impulse_negative());
       } else {
         const std::size_t from = c.choice == plots::PlotChoice::Frequency ? 3 : 5;
-        EXPECT_EQ(as_float(row[from]), p.value_a);
+        initial += r.value1 == -1.0f;
+        expect_value(row[from], r.value1 != -1.0f, p.value_a);
         EXPECT_EQ(as_float(row[from + 1]), p.value_b);
       }
+    }
+    // The demo holds each case: initial events, limit events, monitoring on and off.
+    if (c.choice == plots::PlotChoice::RmsImpulse) {
+      EXPECT_GT(limit, 0);
+      EXPECT_TRUE(kinds.contains("monitoring on") && kinds.contains("RMS NORMAL_TO_LO"))
+          << kinds.size();
+    } else {
+      EXPECT_GT(initial, 0);
     }
   }
 }
@@ -799,7 +887,8 @@ TEST(CsvExport, FieldsWithCommasAndQuotesAreQuoted) {
   std::ofstream(bed.dir() / "e.csv", std::ios::binary) << bed.out();
   const auto rows = bed.csv_rows("e.csv");
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1].back(), "NORTH, \"EAST\" FEEDER");
+  const auto site = std::find(rows[0].begin(), rows[0].end(), "site") - rows[0].begin();
+  EXPECT_EQ(rows[1][static_cast<std::size_t>(site)], "NORTH, \"EAST\" FEEDER");
   EXPECT_NE(bed.out().find("\r\n"), std::string::npos);
 }
 

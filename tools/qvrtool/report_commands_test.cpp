@@ -223,9 +223,9 @@ TEST_F(ReportCommandsTest, ReportDirectoryIsReplacedWholeOrNotAtAll) {
     const std::string page = read_text(root_ / c.directory / "index.html");
     EXPECT_EQ(run_tool({"report", "0001", c.directory}), 1);
     const std::string err = err_.str();
-    EXPECT_NE(err.find("is not a report: it holds " + std::string(c.named) + ","),
-              std::string::npos)
-        << err;
+    // The entry is named as the system writes paths (backslashes on Windows).
+    const std::string named = fs::path(c.named).make_preferred().string();
+    EXPECT_NE(err.find("is not a report: it holds " + named + ","), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(read_text(user_file), "keep me");
     EXPECT_EQ(read_text(root_ / c.directory / "index.html"), page);

@@ -23,13 +23,6 @@ using database::CreateResult;
 using database::LocationDatabase;
 using database::LocationPaths;
 
-int usage_error(std::string_view name, CommandContext& context) {
-  for (const Command& c : commands()) {
-    if (name == c.name) context.err << "usage: qvrtool " << c.name << " " << c.usage << "\n";
-  }
-  return 2;
-}
-
 // What a file given to import is, told by its first bytes.
 enum class SourceKind { transfer_file, disk_image, neither };
 
@@ -175,11 +168,8 @@ int list_command(std::span<const std::string> args, CommandContext& context) {
 // file, as ascii43x writes it; ascii43x's exit codes.
 int ascii_command(std::span<const std::string> args, CommandContext& context) {
   if (args.size() != 2) return usage_error("ascii", context);
-  auto resolve = [&](const std::string& name) {
-    const fs::path path(name);
-    return path.is_absolute() ? path : context.program_directory / path;
-  };
-  const ascii::ExportResult result = ascii::export_ascii(resolve(args[0]), resolve(args[1]));
+  const ascii::ExportResult result =
+      ascii::export_ascii(resolve_path(context, args[0]), resolve_path(context, args[1]));
   if (result.code != 0) context.err << "qvrtool: " << args[0] << ": " << result.message << "\n";
   return result.code;
 }
@@ -238,6 +228,23 @@ void print_help(std::ostream& out) {
 }
 
 }  // namespace
+
+int usage_error(std::string_view name, CommandContext& context) {
+  for (const Command& c : commands()) {
+    if (name == c.name) context.err << "usage: qvrtool " << c.name << " " << c.usage << "\n";
+  }
+  return 2;
+}
+
+int command_failure(CommandContext& context, const std::string& message) {
+  context.err << "qvrtool: " << message << "\n";
+  return 1;
+}
+
+fs::path resolve_path(const CommandContext& context, const std::string& name) {
+  const fs::path path(name);
+  return path.is_absolute() ? path : context.program_directory / path;
+}
 
 std::span<const Command> commands() { return kCommands; }
 

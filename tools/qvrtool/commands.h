@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qvr::qvrtool {
@@ -27,6 +28,14 @@ struct Command {
 
 // The command table.
 std::span<const Command> commands();
+
+// Writes the usage line of the command named `name` on err; returns 2, the exit code of a bad
+// command line.
+int usage_error(std::string_view name, CommandContext& context);
+// Writes "qvrtool: message" on err; returns 1, the exit code of a failed command.
+int command_failure(CommandContext& context, const std::string& message);
+// A file name from the command line: as given when absolute, else below the program directory.
+std::filesystem::path resolve_path(const CommandContext& context, const std::string& name);
 
 // Runs the command named by args[0] in program_directory. Exit codes: 0 success, 1 the command
 // failed (its message is on err), 2 a bad command line (usage on err).

@@ -61,39 +61,22 @@ Arguments parse(std::span<const std::string> args, std::initializer_list<const c
   return out;
 }
 
-int usage(std::string_view name, CommandContext& context) {
-  for (const Command& c : commands()) {
-    if (name == c.name) context.err << "usage: qvrtool " << c.name << " " << c.usage << "\n";
-  }
-  return 2;
-}
-
-int failure(CommandContext& context, const std::string& message) {
-  context.err << "qvrtool: " << message << "\n";
-  return 1;
-}
-
-fs::path resolve(const CommandContext& context, const std::string& name) {
-  const fs::path path(name);
-  return path.is_absolute() ? path : context.program_directory / path;
-}
-
 std::optional<int> event_number(const std::string& text) {
   return exports::parse_number(text, 1, 65535);
 }
 
 Status write_table(const CommandContext& context, const std::string& file,
                    const exports::Table& table) {
-  return exports::write_output(resolve(context, file), table.csv());
+  return exports::write_output(resolve_path(context, file), table.csv());
 }
 
 }  // namespace
 
 int events_command(std::span<const std::string> args, CommandContext& context) {
   const Arguments a = parse(args, {}, {"csv"});
-  if (!a.ok || a.positional.size() != 1) return usage("events", context);
+  if (!a.ok || a.positional.size() != 1) return usage_error("events", context);
   const auto location = exports::open_location(context.program_directory, a.positional[0]);
-  if (!location) return failure(context, location.error());
+  if (!location) return command_failure(context, location.error());
   const exports::Table table = exports::event_table(*location);
   context.out << (a.option("csv") ? table.csv() : table.aligned());
   return 0;
@@ -101,30 +84,30 @@ int events_command(std::span<const std::string> args, CommandContext& context) {
 
 int comtrade_command(std::span<const std::string> args, CommandContext& context) {
   const Arguments a = parse(args, {"rev"});
-  if (!a.ok || a.positional.size() != 3) return usage("comtrade", context);
+  if (!a.ok || a.positional.size() != 3) return usage_error("comtrade", context);
   const std::string rev = a.option("rev").value_or("1999");
   const auto event = event_number(a.positional[1]);
-  if ((rev != "1999" && rev != "2013") || !event) return usage("comtrade", context);
+  if ((rev != "1999" && rev != "2013") || !event) return usage_error("comtrade", context);
   const auto location = exports::open_location(context.program_directory, a.positional[0]);
-  if (!location) return failure(context, location.error());
+  if (!location) return command_failure(context, location.error());
   const auto channels = exports::waveform_channels(*location, *event);
-  if (!channels) return failure(context, channels.error());
+  if (!channels) return command_failure(context, channels.error());
 
   const bool rev2013 = rev == "2013";
   const exports::WaveformRecords records = exports::waveform_records(
       *location, *channels,
       rev2013 ? exports::ComtradeRevision::Rev2013 : exports::ComtradeRevision::Rev1999);
-  fs::path directory = resolve(context, a.positional[2]);
+  fs::path directory = resolve_path(context, a.positional[2]);
   if (!directory.has_filename()) directory = directory.parent_path();  // "out/"
   // OUTDIR itself may be new, but not the directory it goes in.
   std::error_code error;
   const fs::path parent = directory.parent_path();
   if (!parent.empty() && !fs::is_directory(parent, error)) {
-    return failure(context, "cannot write " + directory.string() + ": no such directory");
+    return command_failure(context, "cannot write " + directory.string() + ": no such directory");
   }
   fs::create_directory(directory, error);
   if (!fs::is_directory(directory, error)) {
-    return failure(context, directory.string() + " is not a directory");
+    return command_failure(context, directory.string() + " is not a directory");
   }
   const std::string stem = location->site_id + "_" + std::to_string(*event);
   std::vector<exports::OutputFile> files;
@@ -141,7 +124,7 @@ int comtrade_command(std::span<const std::string> args, CommandContext& context)
   add(stem, records.points);
   if (records.impulses) add(stem + "_impulses", *records.impulses);
   if (Status written = exports::write_outputs(files); !written) {
-    return failure(context, written.error());
+    return command_failure(context, written.error());
   }
   for (const exports::OutputFile& f : files) context.out << f.target.string() << "\n";
   return 0;
@@ -149,42 +132,42 @@ int comtrade_command(std::span<const std::string> args, CommandContext& context)
 
 int samples_command(std::span<const std::string> args, CommandContext& context) {
   const Arguments a = parse(args, {});
-  if (!a.ok || a.positional.size() != 3) return usage("samples", context);
+  if (!a.ok || a.positional.size() != 3) return usage_error("samples", context);
   const auto event = event_number(a.positional[1]);
-  if (!event) return usage("samples", context);
+  if (!event) return usage_error("samples", context);
   const auto location = exports::open_location(context.program_directory, a.positional[0]);
-  if (!location) return failure(context, location.error());
+  if (!location) return command_failure(context, location.error());
   const auto channels = exports::waveform_channels(*location, *event);
-  if (!channels) return failure(context, channels.error());
+  if (!channels) return command_failure(context, channels.error());
   if (Status written = write_table(context, a.positional[2], exports::sample_table(*channels));
       !written) {
-    return failure(context, written.error());
+    return command_failure(context, written.error());
   }
   return 0;
 }
 
 int trend_command(std::span<const std::string> args, CommandContext& context) {
   const Arguments a = parse(args, {});
-  if (!a.ok || a.positional.size() != 3) return usage("trend", context);
+  if (!a.ok || a.positional.size() != 3) return usage_error("trend", context);
   const std::string& which = a.positional[1];
   std::optional<plots::PlotChoice> choice;
   if (which == "rms") choice = plots::PlotChoice::RmsImpulse;
   if (which == "frequency") choice = plots::PlotChoice::Frequency;
   if (which == "sensor") choice = plots::PlotChoice::Sensor;
-  if (!choice) return usage("trend", context);
+  if (!choice) return usage_error("trend", context);
   const auto location = exports::open_location(context.program_directory, a.positional[0]);
-  if (!location) return failure(context, location.error());
+  if (!location) return command_failure(context, location.error());
   if (Status written =
           write_table(context, a.positional[2], exports::trend_table(*location, *choice));
       !written) {
-    return failure(context, written.error());
+    return command_failure(context, written.error());
   }
   return 0;
 }
 
 int harmonics_command(std::span<const std::string> args, CommandContext& context) {
   const Arguments a = parse(args, {"frequency"});
-  if (!a.ok || a.positional.size() != 4) return usage("harmonics", context);
+  if (!a.ok || a.positional.size() != 4) return usage_error("harmonics", context);
   const auto event = event_number(a.positional[1]);
   const std::string& letter = a.positional[2];
   const bool channel_ok =
@@ -195,36 +178,36 @@ int harmonics_command(std::span<const std::string> args, CommandContext& context
     const double hz = std::strtod(f->c_str(), &end);
     if (end == f->c_str() || *end != '\0' || !(hz >= 45.0 && hz <= 65.0)) {
       context.err << "qvrtool: --frequency takes 45 to 65 (Hz, to a tenth)\n";
-      return usage("harmonics", context);
+      return usage_error("harmonics", context);
     }
     tenths = static_cast<int>(std::lround(hz * 10));
   }
-  if (!event || !channel_ok) return usage("harmonics", context);
+  if (!event || !channel_ok) return usage_error("harmonics", context);
   const char channel = static_cast<char>(std::toupper(letter[0]));
   const auto location = exports::open_location(context.program_directory, a.positional[0]);
-  if (!location) return failure(context, location.error());
+  if (!location) return command_failure(context, location.error());
   const auto channels = exports::waveform_channels(*location, *event);
-  if (!channels) return failure(context, channels.error());
+  if (!channels) return command_failure(context, channels.error());
   for (const exports::ChannelSamples& c : *channels) {
     if (c.letter() != channel) continue;
     const exports::ChannelAnalysis result =
         exports::analyse_channel(c, tenths.value_or(location->default_frequency_tenths));
     if (Status written = write_table(context, a.positional[3], exports::harmonic_table(c, result));
         !written) {
-      return failure(context, written.error());
+      return command_failure(context, written.error());
     }
     return 0;
   }
-  return failure(context,
-                 "event " + std::to_string(*event) + " has no channel " + std::string(1, channel));
+  return command_failure(
+      context, "event " + std::to_string(*event) + " has no channel " + std::string(1, channel));
 }
 
 int render_command(std::span<const std::string> args, CommandContext& context) {
   const Arguments a = parse(args, {"screen", "channel", "scale"});
-  if (!a.ok || a.positional.size() != 3) return usage("render", context);
+  if (!a.ok || a.positional.size() != 3) return usage_error("render", context);
   exports::RenderRequest request;
   const auto event = event_number(a.positional[1]);
-  if (!event) return usage("render", context);
+  if (!event) return usage_error("render", context);
   request.event_number = *event;
   const std::string screen = a.option("screen").value_or("waveform");
   if (screen == "waveform") {
@@ -236,21 +219,21 @@ int render_command(std::span<const std::string> args, CommandContext& context) {
   } else if (screen == "text") {
     request.screen = exports::RenderedScreen::Text;
   } else {
-    return usage("render", context);
+    return usage_error("render", context);
   }
   if (const auto c = a.option("channel")) {
     if (c->size() != 1 || std::toupper((*c)[0]) < 'A' || std::toupper((*c)[0]) > 'D') {
-      return usage("render", context);
+      return usage_error("render", context);
     }
     request.channel = static_cast<char>(std::toupper((*c)[0]));
   }
   const std::optional<int> scale = exports::parse_number(a.option("scale").value_or("1"), 1, 2);
-  if (!scale) return usage("render", context);
+  if (!scale) return usage_error("render", context);
 
   const auto location = exports::open_location(context.program_directory, a.positional[0]);
-  if (!location) return failure(context, location.error());
+  if (!location) return command_failure(context, location.error());
   const auto frame = exports::render_screen(*location, request);
-  if (!frame) return failure(context, frame.error());
+  if (!frame) return command_failure(context, frame.error());
   const int width = platform::kScreenWidth * *scale;
   const int height = platform::kScreenHeight * *scale;
   const std::vector<std::uint32_t> picture =
@@ -258,9 +241,9 @@ int render_command(std::span<const std::string> args, CommandContext& context) {
           ? *frame
           : exports::scaled_up(*frame, platform::kScreenWidth, platform::kScreenHeight, *scale);
   if (Status written =
-          exports::write_png_output(resolve(context, a.positional[2]), picture, width, height);
+          exports::write_png_output(resolve_path(context, a.positional[2]), picture, width, height);
       !written) {
-    return failure(context, written.error());
+    return command_failure(context, written.error());
   }
   return 0;
 }

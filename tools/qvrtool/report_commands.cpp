@@ -17,27 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int usage(std::string_view name, CommandContext& context) {
-  for (const Command& c : commands()) {
-    if (name == c.name) context.err << "usage: qvrtool " << c.name << " " << c.usage << "\n";
-  }
-  return 2;
-}
-
-int failure(CommandContext& context, const std::string& message) {
-  context.err << "qvrtool: " << message << "\n";
-  return 1;
-}
-
 // A value the command line cannot give: what is wrong with it, then the usage.
 int bad_command_line(std::string_view name, const std::string& message, CommandContext& context) {
   context.err << "qvrtool: " << message << "\n";
-  return usage(name, context);
-}
-
-fs::path resolved(const std::string& name, const CommandContext& context) {
-  const fs::path path(name);
-  return path.is_absolute() ? path : context.program_directory / path;
+  return usage_error(name, context);
 }
 
 // The arguments of a disturbance command: positional ones, --nominal V (repeatable: once for
@@ -77,17 +60,17 @@ bool parse_site_arguments(std::span<const std::string> args,
 int disturbances_command(std::span<const std::string> args, CommandContext& context) {
   SiteArguments a;
   if (!parse_site_arguments(args, {"--csv"}, a) || a.positional.size() != 1) {
-    return usage("disturbances", context);
+    return usage_error("disturbances", context);
   }
   if (!a.bad_nominal.empty()) return bad_command_line("disturbances", a.bad_nominal, context);
   const auto location = exports::open_location(context.program_directory, a.positional[0]);
-  if (!location.ok()) return failure(context, location.error());
+  if (!location.ok()) return command_failure(context, location.error());
   const exports::DisturbanceList list = exports::location_disturbances(*location, a.nominal);
   const exports::Table table = exports::disturbance_table(list.disturbances);
   if (const auto csv = a.values.find("--csv"); csv != a.values.end()) {
-    if (Status written = exports::write_output(resolved(csv->second, context), table.csv());
+    if (Status written = exports::write_output(resolve_path(context, csv->second), table.csv());
         !written) {
-      return failure(context, written.error());
+      return command_failure(context, written.error());
     }
   }
   context.out << location->name() << " (site ID " << location->site_id
@@ -108,14 +91,14 @@ int disturbances_command(std::span<const std::string> args, CommandContext& cont
 int report_command(std::span<const std::string> args, CommandContext& context) {
   SiteArguments a;
   if (!parse_site_arguments(args, {}, a) || a.positional.size() != 2) {
-    return usage("report", context);
+    return usage_error("report", context);
   }
   if (!a.bad_nominal.empty()) return bad_command_line("report", a.bad_nominal, context);
   const auto location = exports::open_location(context.program_directory, a.positional[0]);
-  if (!location.ok()) return failure(context, location.error());
-  const fs::path target = resolved(a.positional[1], context);
+  if (!location.ok()) return command_failure(context, location.error());
+  const fs::path target = resolve_path(context, a.positional[1]);
   const auto written = exports::write_report(*location, target, {a.nominal});
-  if (!written.ok()) return failure(context, written.error());
+  if (!written.ok()) return command_failure(context, written.error());
   context.out << (target / "index.html").string() << ": " << written->disturbances
               << " disturbances, " << written->pictures << " pictures\n";
   if (const std::vector<int>& undrawn = written->undrawn_events; !undrawn.empty()) {

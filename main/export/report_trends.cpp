@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "main/database/plot_cache.h"
+#include "main/export/headless_console.h"
 #include "main/export/output_files.h"
 #include "main/export/report.h"
 #include "main/plots/plot_loader.h"
@@ -13,9 +14,6 @@
 #include "platform/console.h"
 #include "platform/display_adapter.h"
 #include "platform/frame_render.h"
-#include "platform/headless_presenter.h"
-#include "platform/queue_input.h"
-#include "platform/virtual_clock.h"
 
 namespace qvr::exports {
 
@@ -67,11 +65,8 @@ Result<std::vector<ReportPicture>> trend_pictures(const ExportLocation& location
   database::PlotCache cache(file, cache_directory);
   const database::ActiveLocation active = database::ActiveLocation::of(location.entry);
 
-  auto clock = std::make_unique<platform::VirtualClock>();
-  auto input = std::make_unique<platform::QueueInput>(clock.get());
-  platform::Console console(std::move(clock), std::move(input),
-                            std::make_unique<platform::HeadlessPresenter>(), true);
-  console.mouse().initialise();
+  const std::unique_ptr<platform::Console> screen_console = headless_console();
+  platform::Console& console = *screen_console;
   const ui::ColourTable colours = ui::ColourTable::for_set(ui::ColourSet::Colour);
   output::PlotScaleValues scale;
   int help_topic = 1;

@@ -5,11 +5,9 @@
 #include "main/database/location_manager.h"
 #include "main/display/event_display.h"
 #include "main/display/harmonic_screen.h"
+#include "main/export/headless_console.h"
 #include "platform/console.h"
 #include "platform/frame_render.h"
-#include "platform/headless_presenter.h"
-#include "platform/queue_input.h"
-#include "platform/virtual_clock.h"
 
 namespace qvr::exports {
 
@@ -40,11 +38,8 @@ Result<std::vector<std::uint32_t>> render_screen(const ExportLocation& location,
     }
   }
 
-  auto clock = std::make_unique<platform::VirtualClock>();
-  auto input = std::make_unique<platform::QueueInput>(clock.get());
-  platform::Console console(std::move(clock), std::move(input),
-                            std::make_unique<platform::HeadlessPresenter>(), true);
-  console.mouse().initialise();
+  const std::unique_ptr<platform::Console> screen_console = headless_console();
+  platform::Console& console = *screen_console;
   const ui::ColourTable colours = ui::ColourTable::for_set(ui::ColourSet::Colour);
   display::EventDisplaySettings settings;
   int help_topic = 1;

@@ -18,6 +18,7 @@ namespace qvr::display {
 namespace {
 
 namespace fs = std::filesystem;
+using output::testing::digest_list;
 using output::testing::planes_digest;
 
 // The picture of every event from the first on, as Forward steps to it, then of the last
@@ -40,16 +41,6 @@ std::vector<std::uint64_t> event_pictures(const std::string& scenario, bool over
   EventDisplay last(bed.context());
   if (last.start(EventRequest::by_number(0))) out.push_back(planes_digest(bed.screen()));
   return out;
-}
-
-std::string hex_list(const std::vector<std::uint64_t>& digests) {
-  std::string text = "{";
-  for (const std::uint64_t d : digests) {
-    char item[32];
-    std::snprintf(item, sizeof item, "0x%llxull, ", static_cast<unsigned long long>(d));
-    text += item;
-  }
-  return text + "}";
 }
 
 TEST(EventDisplayIdentity, EveryEventOfEveryShippedScenario) {
@@ -138,7 +129,7 @@ TEST(EventDisplayIdentity, EveryEventOfEveryShippedScenario) {
     const std::string json = testkit::shipped_scenario(name);
     const std::vector<std::vector<std::uint64_t>> got = {event_pictures(json, false),
                                                          event_pictures(json, true)};
-    actual += "{\"" + name + "\", {" + hex_list(got[0]) + ", " + hex_list(got[1]) + "}},\n";
+    actual += "{\"" + name + "\", {" + digest_list(got[0]) + ", " + digest_list(got[1]) + "}},\n";
     const auto want = expected.find(name);
     if (want == expected.end() || want->second != got) differ = true;
   }
@@ -206,8 +197,8 @@ TEST(EventDisplayIdentity, LocationsOfRandomSamples) {
     const std::string json = random_scenario(seed);
     const std::vector<std::vector<std::uint64_t>> got = {event_pictures(json, false),
                                                          event_pictures(json, true)};
-    actual +=
-        "seed " + std::to_string(seed) + ": {" + hex_list(got[0]) + ", " + hex_list(got[1]) + "}\n";
+    actual += "seed " + std::to_string(seed) + ": {" + digest_list(got[0]) + ", " +
+              digest_list(got[1]) + "}\n";
     if (got != want) differ = true;
   }
   EXPECT_FALSE(differ) << actual;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "main/output/graphics_screen.h"
 #include "platform/headless_presenter.h"
@@ -43,6 +45,18 @@ inline std::uint64_t planes_digest(const platform::DisplayAdapter& screen) {
     h *= 0x100000001b3ull;
   }
   return h;
+}
+
+// Digests as a C++ initializer list ("{0x...ull, ...}"), the text an identity test prints so
+// that the pictures of a new or changed scenario can be pasted into its table.
+inline std::string digest_list(const std::vector<std::uint64_t>& digests) {
+  std::string text = "{";
+  for (const std::uint64_t d : digests) {
+    char item[32];
+    std::snprintf(item, sizeof item, "0x%llxull, ", static_cast<unsigned long long>(d));
+    text += item;
+  }
+  return text + "}";
 }
 
 }  // namespace qvr::output::testing

@@ -19,6 +19,7 @@ namespace qvr::plots {
 namespace {
 
 namespace fs = std::filesystem;
+using output::testing::digest_list;
 using output::testing::planes_digest;
 
 // The pictures of one plot: the whole location, the middle half of it, the middle half on
@@ -63,16 +64,6 @@ std::vector<std::uint64_t> plot_pictures(testing::PlotLocation& location, PlotCh
   out.push_back(planes_digest(console.display()));
   location.cache().close();
   return out;
-}
-
-std::string hex_list(const std::vector<std::uint64_t>& digests) {
-  std::string text = "{";
-  for (const std::uint64_t d : digests) {
-    char item[32];
-    std::snprintf(item, sizeof item, "0x%llxull, ", static_cast<unsigned long long>(d));
-    text += item;
-  }
-  return text + "}";
 }
 
 constexpr PlotChoice kChoices[] = {PlotChoice::RmsImpulse, PlotChoice::Frequency,
@@ -159,8 +150,8 @@ TEST(TrendPlotIdentity, EveryPlotOfEveryShippedScenario) {
     testing::PlotLocation location(testkit::shipped_scenario(name));
     std::vector<std::vector<std::uint64_t>> got;
     for (const PlotChoice choice : kChoices) got.push_back(plot_pictures(location, choice));
-    actual += "{\"" + name + "\", {" + hex_list(got[0]) + ", " + hex_list(got[1]) + ", " +
-              hex_list(got[2]) + "}},\n";
+    actual += "{\"" + name + "\", {" + digest_list(got[0]) + ", " + digest_list(got[1]) + ", " +
+              digest_list(got[2]) + "}},\n";
     const auto want = expected.find(name);
     if (want == expected.end() || want->second != got) differ = true;
   }
@@ -262,8 +253,8 @@ TEST(TrendPlotIdentity, DenseLocationsOfRandomRecords) {
     testing::PlotLocation location(random_location(c.seed, c.records, c.hostile));
     std::vector<std::vector<std::uint64_t>> got;
     for (const PlotChoice choice : kChoices) got.push_back(plot_pictures(location, choice));
-    actual += "seed " + std::to_string(c.seed) + ": {" + hex_list(got[0]) + ", " +
-              hex_list(got[1]) + ", " + hex_list(got[2]) + "}\n";
+    actual += "seed " + std::to_string(c.seed) + ": {" + digest_list(got[0]) + ", " +
+              digest_list(got[1]) + ", " + digest_list(got[2]) + "}\n";
     if (got != c.pictures) differ = true;
   }
   EXPECT_FALSE(differ) << actual;
